@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run, test, fuzz and benchmark.
+# Run as root (or through sudo). Safe to run again: apt-get skips what is installed.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libjpeg-dev libjpeg-turbo-progs libpng-dev libfreetype-dev libfontconfig-dev
+  fonts-ipafont-gothic
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xdotool imagemagick x11-utils xauth
+  python3 python3-pil time
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
