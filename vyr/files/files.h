@@ -1,0 +1,7 @@
+// Program files and picture files.
+#pragma once
+
+#include "names.h"
+#include "picture_files.h"
+#include "program_file.h"
+#include "safe_file.h"

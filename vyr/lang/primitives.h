@@ -1,0 +1,38 @@
+// The drawing statements carried out on the picture surface, and the palette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "surface.h"
+#include "types.h"
+
+namespace vyr {
+
+inline constexpr std::array<TColor, 8> Palette = {
+    0x000000,  // black
+    0xFF0000,  // blue
+    0x0000FF,  // red
+    0xFF00FF,  // magenta
+    0x008000,  // green of half intensity
+    0xFF8000,  // azure
+    0x00FFFF,  // yellow
+    0xFFFFFF,  // white
+};
+
+using TValues = std::array<std::int32_t, 6>;
+
+void DrawLine(Surface& s, const TValues& v);
+void DrawBox(Surface& s, const TValues& v);
+void DrawCircle(Surface& s, const TValues& v);
+void DrawArc(Surface& s, const TValues& v);
+void PaintArea(Surface& s, const TValues& v);
+void PaintArea24(Surface& s, const TValues& v);
+void DrawText(Surface& s, const TValues& v, std::string_view text);
+void ClearPicture(Surface& s);
+
+// Rounds to the nearest integer, an exact half to the even one.
+int RoundEven(double value);
+
+}  // namespace vyr

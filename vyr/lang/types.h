@@ -1,0 +1,32 @@
+// Basic types shared by the interpreter, the files and the programs built on them.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vyr {
+
+// A colour laid out as $00BBGGRR: red in the low byte.
+using TColor = std::uint32_t;
+
+constexpr TColor MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return TColor{red} | (TColor{green} << 8) | (TColor{blue} << 16);
+}
+constexpr std::uint8_t RedOf(TColor c) { return c & 0xFF; }
+constexpr std::uint8_t GreenOf(TColor c) { return (c >> 8) & 0xFF; }
+constexpr std::uint8_t BlueOf(TColor c) { return (c >> 16) & 0xFF; }
+
+// The picture of a program: columns 0..640, rows 0..480 (row 0 at the top).
+constexpr int kPictureWidth = 641;
+constexpr int kPictureHeight = 481;
+
+// Every failure that is not an error of the language: a file that cannot be opened,
+// created or written, an encoder error, a missing font. The message is UTF-8 and is
+// shown to the user as it stands.
+class VyrError : public std::runtime_error {
+ public:
+  explicit VyrError(const std::string& message) : std::runtime_error(message) {}
+};
+
+}  // namespace vyr
