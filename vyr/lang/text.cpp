@@ -1,1 +1,303 @@
 #include "text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "codec.h"
+#include "surface.h"
+
+namespace vyr {
+namespace {
+
+// The face the picture's text is set in, and the one that stands in for it where it is not
+// installed.
+constexpr std::string_view kPictureFace = "ＭＳ Ｐゴシック";
+constexpr std::string_view kStandInFace = "IPAPGothic";
+constexpr std::string_view kStandInPackage = "fonts-ipafont-gothic";
+
+constexpr double kScreenDpi = 96.0;
+// The largest pixel size FreeType takes.
+constexpr double kMaxPixelSize = 0xFFFF;
+// Upper bound on the memory of rendered glyphs; when a new glyph would pass it the cache
+// starts again empty. A picture's text needs a few hundred glyphs at most, far below it.
+constexpr std::size_t kMaxCachedBytes = std::size_t{8} << 20;
+// What a hash map spends on one entry besides the glyph itself, roughly.
+constexpr std::size_t kEntryOverhead = 32;
+
+struct FcPatternDeleter {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
+
+struct FtLibraryDeleter {
+  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+struct FtFaceDeleter {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+
+// A bitmap that FreeType allocated for us, freed however rendering ends.
+struct ConvertedBitmap {
+  explicit ConvertedBitmap(FT_Library owner) : library(owner) { FT_Bitmap_Init(&bitmap); }
+  ~ConvertedBitmap() { FT_Bitmap_Done(library, &bitmap); }
+  ConvertedBitmap(const ConvertedBitmap&) = delete;
+  ConvertedBitmap& operator=(const ConvertedBitmap&) = delete;
+  FT_Library library;
+  FT_Bitmap bitmap;
+};
+
+// fontconfig answers every request with some font, the nearest it has, so its answer counts
+// only when the font it names really has the family asked for.
+std::optional<FontFile> MatchFamily(std::string_view family) {
+  const std::string name(family);
+  const auto* fcName = reinterpret_cast<const FcChar8*>(name.c_str());
+  FcPatternPtr pattern(FcPatternCreate());
+  if (!pattern) throw std::bad_alloc();
+  FcPatternAddString(pattern.get(), FC_FAMILY, fcName);
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  const FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!match) return std::nullopt;
+
+  bool sameFamily = false;
+  FcChar8* value = nullptr;
+  for (int i = 0; !sameFamily && FcPatternGetString(match.get(), FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    sameFamily = FcStrCmpIgnoreCase(value, fcName) == 0;
+  }
+  // The cell metrics come from the outlines' design units, so a face of bitmaps alone will not do.
+  FcBool outline = FcFalse;
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (!sameFamily || FcPatternGetBool(match.get(), FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+      FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+    return std::nullopt;
+  }
+  FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
+  return FontFile{reinterpret_cast<const char*>(file), index};
+}
+
+// The font's cell at one pixel size, in pixels.
+struct Cell {
+  int ascent;
+  int descent;
+};
+
+// One horizontal stretch of a glyph's stroke pixels, relative to the pen position on the
+// baseline; drawing a glyph is then a copy of its runs, clipped.
+struct Run {
+  int dy;
+  int dx;
+  int length;
+};
+
+struct Glyph {
+  std::vector<Run> runs;
+  int advance = 0;
+};
+
+// The face, opened at the first text and kept until the program ends, with every glyph it
+// has rendered: fontconfig and FreeType are slow to start and to render, and a TEXT
+// statement should cost no more than copying its strokes.
+class Font {
+ public:
+  Font() {
+    const std::string_view families[] = {kPictureFace, kStandInFace};
+    const FontFile file = FindFontFile(families);
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) throw VyrError("FreeType を初期化できません");
+    library_.reset(library);
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+      throw VyrError("フォントファイル「" + file.path + "」を開けません");
+    }
+    face_.reset(face);
+  }
+
+  // Windows lays the character cell out by the face's clipping box, winAscent and winDescent
+  // of its OS/2 table, scaled to the em and rounded; the hhea box serves a face without one.
+  // For IPAPGothic at 13 pixels this gives the ascent of 11 that ＭＳ Ｐゴシック has, so its
+  // strokes stand on the same baseline.
+  Cell CellAt(int pixelSize) const {
+    const FT_Face face = face_.get();
+    double ascent = face->ascender;
+    double descent = -face->descender;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      ascent = os2->usWinAscent;
+      descent = os2->usWinDescent;
+    }
+    const double scale = static_cast<double>(pixelSize) / face->units_per_EM;
+    return {static_cast<int>(std::nearbyint(ascent * scale)), static_cast<int>(std::nearbyint(descent * scale))};
+  }
+
+  // The glyph is valid until the next call.
+  const Glyph& GlyphOf(char32_t c, int pixelSize) {
+    // Bytes that are no character all show the font's missing-glyph box.
+    const bool raw = c >= kRawByteBase && c <= kRawByteBase + 0xFF;
+    const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(pixelSize)} << 32) | (raw ? kRawByteBase : c);
+    if (const auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+
+    Glyph glyph = Render(raw ? 0 : FT_Get_Char_Index(face_.get(), c), pixelSize);
+    const std::size_t cost = sizeof(Glyph) + kEntryOverhead + glyph.runs.size() * sizeof(Run);
+    if (cachedBytes_ + cost > kMaxCachedBytes) {
+      glyphs_.clear();
+      cachedBytes_ = 0;
+    }
+    cachedBytes_ += cost;
+    return glyphs_.emplace(key, std::move(glyph)).first->second;
+  }
+
+ private:
+  Glyph Render(FT_UInt index, int pixelSize) {
+    const FT_Face face = face_.get();
+    if (pixelSize != setSize_) {
+      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        throw VyrError("フォントを " + std::to_string(pixelSize) + " ピクセルの大きさにできません");
+      }
+      setSize_ = pixelSize;
+    }
+    // Monochrome, hinted by the face's own instructions: crisp one-pixel strokes, and no
+    // blended pixels for a later flood fill to stop at or leak through.
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+      throw VyrError("フォントの字形 " + std::to_string(index) + " を描けません");
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    Glyph glyph;
+    glyph.advance = static_cast<int>(std::nearbyint(slot->advance.x / 64.0));
+
+    // Outlines render to one bit a pixel; an embedded bitmap keeps its own depth, and is
+    // brought to one byte a pixel so that half its grey levels count as ink.
+    const FT_Bitmap* bitmap = &slot->bitmap;
+    ConvertedBitmap converted(library_.get());
+    const bool mono = bitmap->pixel_mode == FT_PIXEL_MODE_MONO;
+    if (!mono) {
+      if (FT_Bitmap_Convert(library_.get(), bitmap, &converted.bitmap, 1) != 0) {
+        throw VyrError("フォントの字形 " + std::to_string(index) + " を描けません");
+      }
+      bitmap = &converted.bitmap;
+    }
+    const auto inked = [&](unsigned r, unsigned c) {
+      const unsigned char* line = bitmap->buffer + static_cast<std::ptrdiff_t>(r) * bitmap->pitch;
+      return mono ? (line[c / 8] & (0x80 >> (c % 8))) != 0 : 2u * line[c] >= bitmap->num_grays;
+    };
+    for (unsigned r = 0; r < bitmap->rows; ++r) {
+      for (unsigned c = 0; c < bitmap->width;) {
+        if (!inked(r, c)) {
+          ++c;
+          continue;
+        }
+        const unsigned start = c;
+        while (c < bitmap->width && inked(r, c)) ++c;
+        glyph.runs.push_back({static_cast<int>(r) - slot->bitmap_top, slot->bitmap_left + static_cast<int>(start),
+                              static_cast<int>(c - start)});
+      }
+    }
+    return glyph;
+  }
+
+  std::unique_ptr<FT_LibraryRec_, FtLibraryDeleter> library_;
+  std::unique_ptr<FT_FaceRec_, FtFaceDeleter> face_;
+  int setSize_ = 0;
+  std::unordered_map<std::uint64_t, Glyph> glyphs_;
+  std::size_t cachedBytes_ = 0;
+};
+
+// The font is shared by every surface. Text is drawn on one thread, but the lock costs
+// little and keeps the cache sound if that ever changes.
+std::mutex& FontMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Made at the first use; a failure leaves nothing behind, so a later call tries again.
+Font& TheFont() {
+  static std::unique_ptr<Font> font;
+  if (!font) font = std::make_unique<Font>();
+  return *font;
+}
+
+// The em in pixels: the character height without internal leading. 0 for a size too small
+// to show.
+int PixelSizeOf(int points) {
+  const double pixels = std::nearbyint(points * kScreenDpi / 72.0);
+  if (pixels > kMaxPixelSize) throw VyrError("文字の大きさ " + std::to_string(points) + " ポイントは大きすぎます");
+  return pixels < 1 ? 0 : static_cast<int>(pixels);
+}
+
+// Coordinates are 64-bit so that no start point or advance, however far out, can overflow.
+void Blit(Surface& surface, const Glyph& glyph, std::int64_t pen, std::int64_t baseline, TColor color) {
+  const std::uint8_t red = RedOf(color);
+  const std::uint8_t green = GreenOf(color);
+  const std::uint8_t blue = BlueOf(color);
+  std::uint8_t* const data = surface.Data();
+  const auto stride = static_cast<std::int64_t>(surface.Stride());
+  for (const Run& run : glyph.runs) {
+    const std::int64_t row = baseline + run.dy;
+    if (row < 0 || row >= surface.Height()) continue;
+    const std::int64_t first = std::max<std::int64_t>(pen + run.dx, 0);
+    const std::int64_t last = std::min<std::int64_t>(pen + run.dx + run.length, surface.Width());
+    std::uint8_t* pixel = data + row * stride + first * 3;
+    for (std::int64_t c = first; c < last; ++c, pixel += 3) {
+      pixel[0] = red;
+      pixel[1] = green;
+      pixel[2] = blue;
+    }
+  }
+}
+
+}  // namespace
+
+FontFile FindFontFile(std::span<const std::string_view> families) {
+  if (FcInit() == FcFalse) throw VyrError("fontconfig を初期化できません");
+  for (const std::string_view family : families) {
+    if (std::optional<FontFile> file = MatchFamily(family)) return *std::move(file);
+  }
+  std::string message = "文字を描くフォントがありません：";
+  for (const std::string_view family : families) message.append("「").append(family).append("」も");
+  message.append("見つかりません。パッケージ ").append(kStandInPackage).append(" を入れてください");
+  throw VyrError(message);
+}
+
+void PaintText(Surface& surface, int col, int row, std::string_view text, TColor color, int points) {
+  const int pixelSize = PixelSizeOf(points);
+  if (pixelSize == 0 || text.empty()) return;
+  const std::lock_guard lock(FontMutex());
+  Font& font = TheFont();
+  const std::int64_t baseline = std::int64_t{row} + font.CellAt(pixelSize).ascent;
+  std::int64_t pen = col;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Glyph& glyph = font.GlyphOf(DecodeCp932Char(text, pos), pixelSize);
+    Blit(surface, glyph, pen, baseline, color);
+    pen += glyph.advance;
+  }
+}
+
+TextExtent MeasureText(std::string_view text, int points) {
+  const int pixelSize = PixelSizeOf(points);
+  if (pixelSize == 0) return {};
+  const std::lock_guard lock(FontMutex());
+  Font& font = TheFont();
+  const Cell cell = font.CellAt(pixelSize);
+  TextExtent extent{0, cell.ascent + cell.descent, cell.ascent};
+  for (std::size_t pos = 0; pos < text.size();) extent.width += font.GlyphOf(DecodeCp932Char(text, pos), pixelSize).advance;
+  return extent;
+}
+
+}  // namespace vyr

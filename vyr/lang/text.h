@@ -2,6 +2,8 @@
 // without anti-aliasing so that only stroke pixels take the font colour.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "types.h"
@@ -14,5 +16,25 @@ class Surface;
 // character cell at (col, row), in the given colour, at the given size in points at 96 dpi.
 // Pixels outside the surface are skipped. Throws VyrError when no font can be found.
 void PaintText(Surface& surface, int col, int row, std::string_view text, TColor color, int points);
+
+// The box that PaintText lays the text out in, in pixels: the sum of the characters'
+// advances, and the character cell, whose top is the row PaintText is given and whose
+// baseline lies `ascent` rows below it. Throws VyrError when no font can be found.
+struct TextExtent {
+  int width = 0;
+  int height = 0;
+  int ascent = 0;
+};
+TextExtent MeasureText(std::string_view text, int points);
+
+// A face as fontconfig names it: a font file and the face's index within it.
+struct FontFile {
+  std::string path;
+  int index = 0;
+};
+
+// The first of the families that is installed with outlines. Throws VyrError naming the
+// families, and the package that brings the stand-in face, when none of them is.
+FontFile FindFontFile(std::span<const std::string_view> families);
 
 }  // namespace vyr
