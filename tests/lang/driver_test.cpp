@@ -1,1 +1,181 @@
+#include "driver.h"
+
 #include <gtest/gtest.h>
+
+#include "codec.h"
+#include "primitives.h"
+
+namespace vyr {
+namespace {
+
+struct Session {
+  ErrorList errors;
+  GraphicsState graphics;
+  Picture picture;
+  // Runs the UTF-8 listing and gives the listing's text afterwards (UTF-8).
+  std::string operator()(std::string_view text) {
+    TextListing listing(Utf8ToCp932(text));
+    RunProgram(listing, errors, graphics, picture);
+    return Cp932ToUtf8(listing.Text());
+  }
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    for (const auto& l : errors.lines) out.push_back(Cp932ToUtf8(l));
+    return out;
+  }
+  TColor At(int x, int y) { return picture.Get().Pixel(x, 480 - y); }
+};
+
+TEST(TrimSpaces, RemovesBlanksOnly) {
+  EXPECT_EQ(TrimSpaces("  LINE 1  "), "LINE 1");
+  EXPECT_EQ(TrimSpaces("   "), "");
+  EXPECT_EQ(TrimSpaces("\tA \t"), "\tA \t");
+  EXPECT_EQ(TrimSpaces(Utf8ToCp932("　A　")), Utf8ToCp932("　A　"));
+  EXPECT_EQ(TrimSpaces("A  B"), "A  B");
+}
+
+TEST(UpperLine, RaisesSingleByteLettersOnly) {
+  EXPECT_EQ(UpperLine("line 10 x1f"), "LINE 10 X1F");
+  // The trail byte of this character is 'a' (0x61); it is left alone.
+  EXPECT_EQ(UpperLine("\x83\x61z"), "\x83\x61Z");
+  EXPECT_EQ(UpperLine(Utf8ToCp932("ｱa")), Utf8ToCp932("ｱA"));
+}
+
+TEST(RunProgram, NormalisesTheListing) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"REM\r\nEND\r\n", "REM\r\nEND\r\n"},
+      {"  line 10 10 100 100 1\r\n", "LINE 10 10 100 100 1\r\n"},
+      {"\r\n\r\nrem a\r\n\r\n\r\nend", "REM A\r\nEND"},
+      {"REM\r\n   \r\nEND\r\n", "REM\r\n\r\nEND\r\n"},
+      {"REM\r\nEND\r\n   ", "REM\r\nEND\r\n"},
+      {"text 10 20 1 hello\n", "TEXT 10 20 1 HELLO\r\n"},
+  };
+  for (const auto& c : cases) {
+    Session run;
+    EXPECT_EQ(run(c.before), c.after) << c.before;
+  }
+}
+
+TEST(RunProgram, CutsLinesTo255BytesBeforeTrimming) {
+  Session run;
+  const std::string line = std::string(100, ' ') + "REM" + std::string(197, 'x');
+  const std::string after = run(line + "\r\nEND\r\n");
+  EXPECT_EQ(after, "REM" + std::string(152, 'X') + "\r\nEND\r\n");
+  // A double-byte character across the 255th byte is dropped whole.
+  const std::string kanji = "REM" + std::string(251, 'A') + "日";
+  EXPECT_EQ(run(kanji), "REM" + std::string(251, 'A'));
+}
+
+TEST(RunProgram, EndTable) {
+  {  // one empty line: only the graphics window is shown
+    Session run;
+    run.errors.lines = {"old"};
+    run.errors.visible = true;
+    EXPECT_EQ(run("\r\n"), "\r\n");
+    EXPECT_TRUE(run.graphics.visible);
+    EXPECT_TRUE(run.errors.visible);
+    EXPECT_EQ(run.errors.lines.size(), 1u);
+    EXPECT_FALSE(run.picture.IsMade());
+  }
+  for (const char* listing : {"", "\r\n\r\n", "   \r\nLINE 0 0 10 10 0", "end\r\nLINE 0 0 10 10 0", "ENDING"}) {
+    Session run;
+    Surface& s = run.picture.Get();
+    DrawLine(s, {0, 5, 10, 5, 1});
+    run.errors.visible = true;
+    run.errors.lines = {"old"};
+    run(listing);
+    EXPECT_FALSE(run.errors.visible) << listing;
+    EXPECT_TRUE(run.errors.lines.empty()) << listing;
+    EXPECT_EQ(run.At(0, 5), 0xFF0000u) << listing << ": an earlier drawing stays";
+  }
+  {  // REM, END clears the picture and draws nothing
+    Session run;
+    DrawLine(run.picture.Get(), {0, 5, 10, 5, 1});
+    run("REM\r\nEND\r\n");
+    EXPECT_EQ(run.At(0, 5), 0xFFFFFFu);
+    EXPECT_FALSE(run.errors.visible);
+  }
+  {  // END on a later line stops the run there
+    Session run;
+    run("LINE 0 0 10 0 1\r\nENDING\r\nLINE 0 5 10 5 1\r\nBAD");
+    EXPECT_EQ(run.At(0, 0), 0xFF0000u);
+    EXPECT_EQ(run.At(0, 5), 0xFFFFFFu);
+    EXPECT_FALSE(run.errors.visible);
+  }
+  {  // no END: runs to the last line
+    Session run;
+    run("LINE 0 0 10 0 1\r\nLINE 0 5 10 5 2");
+    EXPECT_EQ(run.At(0, 5), 0x0000FFu);
+  }
+}
+
+TEST(RunProgram, ReportsTheFirstFailingLineOnly) {
+  const struct {
+    const char* listing;
+    const char* error;
+  } cases[] = {
+      {"REM\r\nLINE 0 0 10 10 1\r\nLINE\r\nBOX 1\r\nFOO", "  3行：命令の間違い"},
+      {"REM\r\n\r\nREM\r\nLINE 1\r\nFOO", "  3行：設定値が足りません"},
+      {"REM\r\n   \r\nLINE 0 0 1 1 1", "  2行：命令の間違い"},
+      {"REM\r\n\tLINE 0 0 1 1 1", "  2行：命令の間違い"},
+      {"REM\r\nREM\r\nREM\r\nREM\r\nREM\r\nREM\r\nREM\r\nREM\r\nREM\r\nREM\r\nREM\r\nCIRCLE 1 2 999 0",
+       " 12行：\"999\"は範囲外の数字です"},
+  };
+  for (const auto& c : cases) {
+    Session run;
+    run(c.listing);
+    EXPECT_TRUE(run.errors.visible) << c.listing;
+    EXPECT_EQ(run.Errors(), std::vector<std::string>{c.error}) << c.listing;
+  }
+  std::string many;
+  for (int i = 0; i < 1233; ++i) many += "REM\r\n";
+  Session run;
+  run(many + "X");
+  EXPECT_EQ(run.Errors(), std::vector<std::string>{"1234行：命令の間違い"});
+}
+
+TEST(RunProgram, DrawsBeforeTheFailureAndTheNextRunStartsClean) {
+  Session run;
+  run("LINE 0 0 10 0 1\r\nBAD\r\nLINE 0 5 10 5 1");
+  EXPECT_EQ(run.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(run.At(0, 5), 0xFFFFFFu);
+  run.errors.Hide();
+  run.graphics.visible = false;
+  run("REM\r\nEND");
+  EXPECT_TRUE(run.graphics.visible);
+  EXPECT_FALSE(run.errors.visible);
+  EXPECT_TRUE(run.errors.lines.empty());
+}
+
+TEST(RunProgram, TextAndPaintAfterText) {
+  Session run;
+  run("text 0 480 0 abc\r\npaint 300 300 1 0");
+  EXPECT_EQ(run.At(300, 300), 0xFF0000u);
+  EXPECT_FALSE(run.errors.visible);
+}
+
+TEST(TextListing, FollowsTheLineOperations) {
+  TextListing l("A\r\nB\r\n");
+  EXPECT_EQ(l.Count(), 2);
+  EXPECT_FALSE(l.Edited());
+  l.Replace(1, "B");
+  EXPECT_TRUE(l.Edited());
+  TextListing t("A\r\n  ");
+  EXPECT_EQ(t.Count(), 2);
+  t.Replace(1, "");  // an unterminated last line that becomes empty is no longer a line
+  EXPECT_EQ(t.Count(), 1);
+  EXPECT_EQ(t.Text(), "A\r\n");
+  TextListing d("A\r\n\r\nB");
+  d.Delete(1);
+  EXPECT_EQ(d.Text(), "A\r\nB");
+  d.Delete(1);
+  EXPECT_EQ(d.Text(), "A\r\n");
+  EXPECT_EQ(TextListing("").Count(), 0);
+  EXPECT_EQ(TextListing("\r\n").Count(), 1);
+}
+
+}  // namespace
+}  // namespace vyr

@@ -1,1 +1,166 @@
+#include "surface.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+
+#include "gdi_cases.h"
+
+namespace vyr {
+namespace {
+
+using testing::ReadGdiCases;
+
+std::set<std::pair<int, int>> Painted(const Surface& s) {
+  std::set<std::pair<int, int>> out;
+  for (int r = 0; r < s.Height(); ++r)
+    for (int c = 0; c < s.Width(); ++c)
+      if (s.Pixel(c, r) != 0xFFFFFF) out.emplace(c, r);
+  return out;
+}
+
+// Every measured segment, those with an end outside the picture included, paints exactly
+// the measured pixels.
+void CheckLineFile(const std::string& name, std::size_t expectedCases) {
+  const auto cases = ReadGdiCases(name);
+  ASSERT_EQ(cases.size(), expectedCases);
+  Surface s(kPictureWidth, kPictureHeight);
+  for (const auto& c : cases) {
+    int x0, y0, x1, y1;
+    ASSERT_EQ(std::sscanf(c.head.c_str(), "%d %d %d %d", &x0, &y0, &x1, &y1), 4);
+    s.SetBrushColor(0xFFFFFF);
+    s.FillRect(0, 0, kPictureWidth, kPictureHeight);
+    s.SetPenColor(0x000000);
+    s.MoveTo(x0, y0);
+    s.LineTo(x1, y1);
+    EXPECT_EQ(Painted(s), c.pixels) << c.head;
+    EXPECT_EQ(s.PenCol(), x1);
+    EXPECT_EQ(s.PenRow(), y1);
+  }
+}
+
+TEST(SurfaceLine, PaintsTheMeasuredPixelsOfEverySegment) { CheckLineFile("lines.txt", 1000); }
+TEST(SurfaceLine, ClipsAtThePictureEdgesAsMeasured) { CheckLineFile("clipped.txt", 200); }
+
+TEST(SurfaceLine, ExcludesTheEndPointAndPaintsInThePenColour) {
+  Surface s(10, 10);
+  s.SetPenColor(0x0000FF);
+  s.MoveTo(1, 1);
+  s.LineTo(4, 1);
+  EXPECT_EQ(s.Pixel(1, 1), 0x0000FFu);
+  EXPECT_EQ(s.Pixel(3, 1), 0x0000FFu);
+  EXPECT_EQ(s.Pixel(4, 1), 0xFFFFFFu);
+  s.LineTo(4, 1);  // a line to the current position paints nothing
+  EXPECT_EQ(s.Pixel(4, 1), 0xFFFFFFu);
+}
+
+TEST(SurfaceFillRect, FillsTheHalfOpenRectangleClipped) {
+  Surface s(10, 10);
+  s.SetBrushColor(0x123456);
+  s.FillRect(-5, 8, 3, 20);
+  EXPECT_EQ(s.Pixel(0, 8), 0x123456u);
+  EXPECT_EQ(s.Pixel(2, 9), 0x123456u);
+  EXPECT_EQ(s.Pixel(3, 9), 0xFFFFFFu);
+  EXPECT_EQ(s.Pixel(0, 7), 0xFFFFFFu);
+  EXPECT_EQ(Painted(s).size(), 6u);
+}
+
+TEST(SurfaceBrush, SettingTheColourMakesAClearBrushSolid) {
+  Surface s(2, 2);
+  s.SetBrushStyle(TBrushStyle::bsClear);
+  s.SetBrushColor(0x00FF00);
+  EXPECT_EQ(s.BrushStyle(), TBrushStyle::bsSolid);
+}
+
+// A random picture of closed and open outlines in several colours.
+Surface RandomShapes(std::mt19937& rng, int w, int h, TColor border) {
+  Surface s(w, h);
+  std::uniform_int_distribution<int> col(-5, w + 5), row(-5, h + 5), colour(0, 3);
+  const TColor colours[] = {border, 0x0000FF, 0x00FF00, border};
+  const int shapes = std::uniform_int_distribution<int>(1, 12)(rng);
+  for (int i = 0; i < shapes; ++i) {
+    s.SetPenColor(colours[colour(rng)]);
+    s.MoveTo(col(rng), row(rng));
+    const int sides = std::uniform_int_distribution<int>(1, 6)(rng);
+    for (int k = 0; k < sides; ++k) s.LineTo(col(rng), row(rng));
+  }
+  return s;
+}
+
+// The pixels reachable from the start through edge neighbours without crossing the border.
+std::vector<bool> Reachable(const Surface& s, int c0, int r0, TColor border) {
+  std::vector<bool> seen(static_cast<std::size_t>(s.Width()) * s.Height());
+  std::vector<std::pair<int, int>> todo{{c0, r0}};
+  while (!todo.empty()) {
+    auto [c, r] = todo.back();
+    todo.pop_back();
+    if (!s.Contains(c, r) || seen[r * s.Width() + c] || s.Pixel(c, r) == border) continue;
+    seen[r * s.Width() + c] = true;
+    todo.insert(todo.end(), {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}});
+  }
+  return seen;
+}
+
+TEST(SurfaceFloodFill, CoversTheAreaAndNothingPastItsBorder) {
+  std::mt19937 rng(12345);
+  const TColor border = 0x000000;
+  for (int round = 0; round < 300; ++round) {
+    const int w = std::uniform_int_distribution<int>(1, 60)(rng);
+    const int h = std::uniform_int_distribution<int>(1, 60)(rng);
+    Surface s = RandomShapes(rng, w, h, border);
+    const int c0 = std::uniform_int_distribution<int>(0, w - 1)(rng);
+    const int r0 = std::uniform_int_distribution<int>(0, h - 1)(rng);
+    const TColor fill = (round % 3 == 0) ? 0x0000FF : 0xFF8000;  // sometimes a colour already present
+    const Surface before = s;
+    const auto area = Reachable(before, c0, r0, border);
+    s.SetBrushColor(fill);
+    s.FloodFill(c0, r0, border);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const TColor expected = area[r * w + c] ? fill : before.Pixel(c, r);
+        ASSERT_EQ(s.Pixel(c, r), expected) << "round " << round << " at " << c << "," << r;
+      }
+  }
+}
+
+TEST(SurfaceFloodFill, StartOnTheBorderOrOutsideChangesNothing) {
+  Surface s(20, 20);
+  s.SetPenColor(0x0000FF);
+  s.MoveTo(0, 5);
+  s.LineTo(20, 5);
+  const Surface before = s;
+  s.SetBrushColor(0x00FF00);
+  s.FloodFill(3, 5, 0x0000FF);
+  s.FloodFill(-1, 5, 0x0000FF);
+  s.FloodFill(3, 20, 0x0000FF);
+  EXPECT_EQ(std::vector<std::uint8_t>(s.Data(), s.Data() + 20 * 20 * 3),
+            std::vector<std::uint8_t>(before.Data(), before.Data() + 20 * 20 * 3));
+}
+
+TEST(SurfaceFloodFill, AWholePictureFillNeedsNoRecursion) {
+  Surface s(kPictureWidth, kPictureHeight);
+  // A comb of vertical teeth makes a long winding area: deep for a recursive fill.
+  s.SetPenColor(0x000000);
+  for (int c = 2; c < kPictureWidth - 2; c += 2) {
+    s.MoveTo(c, (c / 2) % 2 ? 0 : 1);
+    s.LineTo(c, (c / 2) % 2 ? kPictureHeight - 1 : kPictureHeight);
+  }
+  s.SetBrushColor(0x0000FF);
+  s.FloodFill(0, 0, 0x000000);
+  EXPECT_EQ(s.Pixel(kPictureWidth - 1, kPictureHeight - 1), 0x0000FFu);
+  EXPECT_EQ(s.Pixel(3, 200), 0x0000FFu);
+}
+
+TEST(Picture, IsMadeWhiteAtItsFirstUse) {
+  Picture p;
+  EXPECT_FALSE(p.IsMade());
+  Surface& s = p.Get();
+  EXPECT_TRUE(p.IsMade());
+  EXPECT_EQ(s.Width(), kPictureWidth);
+  EXPECT_EQ(s.Height(), kPictureHeight);
+  EXPECT_TRUE(Painted(s).empty());
+  EXPECT_EQ(&p.Get(), &s);
+}
+
+}  // namespace
+}  // namespace vyr

@@ -57,8 +57,8 @@ class Surface {
   // has the border colour or lies outside the surface.
   void FloodFill(int col, int row, TColor border);
   // The text (code page 932 bytes) in the font colour with the top-left corner of its first
-  // character cell at (col, row). Only the strokes are painted; what lies between them
-  // keeps its colour under a clear brush, and takes the brush colour under a solid one.
+  // character cell at (col, row). Only the strokes are painted: every caller draws text
+  // under a clear brush, so the cell background is never filled.
   void TextOut(int col, int row, std::string_view text);
   // Columns left to right - 1 and rows top to bottom - 1 in the brush colour.
   void FillRect(int left, int top, int right, int bottom);

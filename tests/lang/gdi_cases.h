@@ -1,0 +1,38 @@
+// Reads the measured pixel files: one case a line, "<head>: C,R C,R ...".
+#pragma once
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vyr::testing {
+
+struct GdiCase {
+  std::string head;  // what comes before the colon
+  std::set<std::pair<int, int>> pixels;
+};
+
+inline std::vector<GdiCase> ReadGdiCases(const std::string& name) {
+  std::vector<GdiCase> cases;
+  std::ifstream in(std::string(VYR_GDI_DIR) + "/" + name);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto colon = line.find(':');
+    GdiCase c;
+    c.head = line.substr(0, colon);
+    std::istringstream px(line.substr(colon + 1));
+    std::string p;
+    while (px >> p) {
+      const auto comma = p.find(',');
+      c.pixels.emplace(std::stoi(p.substr(0, comma)), std::stoi(p.substr(comma + 1)));
+    }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+}  // namespace vyr::testing
