@@ -1,0 +1,198 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "surface.h"
+
+namespace vyr {
+namespace {
+
+constexpr TColor kBlack = 0x000000;
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kAzure = 0xFF8000;
+
+// Code page 932 bytes.
+constexpr std::string_view kNihon = "\x93\xfa\x96\x7b";                   // 日本
+constexpr std::string_view kTekisuto = "\x83\x65\x83\x4c\x83\x58\x83\x67";  // テキスト
+
+using Points = std::set<std::pair<int, int>>;
+
+// Every pixel whose colour differs from the background.
+Points Ink(const Surface& s, TColor background = kWhite) {
+  Points out;
+  for (int r = 0; r < s.Height(); ++r)
+    for (int c = 0; c < s.Width(); ++c)
+      if (s.Pixel(c, r) != background) out.emplace(c, r);
+  return out;
+}
+
+Points Drawn(std::string_view text, int col = 0, int row = 0) {
+  Surface s(kPictureWidth, kPictureHeight);
+  PaintText(s, col, row, text, kBlack, 10);
+  return Ink(s);
+}
+
+TEST(TextTest, TenPointsHaveTheEmAndAscentOfTheWindowsFace) {
+  const TextExtent extent = MeasureText("ABC", 10);
+  // 10 points at 96 dpi make an em of 13 pixels; the cell adds the descent below it.
+  // Both faces that may be found put the baseline 11 rows below the top of the cell.
+  EXPECT_EQ(extent.ascent, 11);
+  EXPECT_GE(extent.height, 13);
+  EXPECT_LE(extent.height, 14);
+  EXPECT_GT(extent.width, 0);
+}
+
+TEST(TextTest, AbcIsBlackStrokesInsideItsCellOnWhite) {
+  Surface s(kPictureWidth, kPictureHeight);
+  PaintText(s, 0, 0, "ABC", kBlack, 10);
+  const TextExtent extent = MeasureText("ABC", 10);
+  const Points ink = Ink(s);
+  ASSERT_FALSE(ink.empty());
+  int top = INT_MAX;
+  int bottom = INT_MIN;
+  for (const auto& [c, r] : ink) {
+    EXPECT_EQ(s.Pixel(c, r), kBlack) << c << "," << r;
+    EXPECT_LT(c, extent.width) << c << "," << r;
+    EXPECT_LT(r, extent.height) << c << "," << r;
+    top = std::min(top, r);
+    bottom = std::max(bottom, r);
+  }
+  EXPECT_GE(top, 0);
+  EXPECT_LT(top, extent.height);
+  // Capitals stand on the baseline, which is `ascent` rows below the top of the cell.
+  EXPECT_EQ(bottom, extent.ascent - 1);
+}
+
+TEST(TextTest, DoubleByteCharactersAreDrawnEachInItsFullWidthCell) {
+  const TextExtent extent = MeasureText(kNihon, 10);
+  EXPECT_EQ(extent.width, 26);
+  const Points ink = Drawn(kNihon);
+  const auto inFirst = [](const std::pair<int, int>& p) { return p.first < 13; };
+  EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), inFirst));
+  EXPECT_FALSE(std::all_of(ink.begin(), ink.end(), inFirst));
+  for (const auto& [c, r] : ink) {
+    EXPECT_LT(c, extent.width);
+    EXPECT_LT(r, extent.height);
+  }
+}
+
+TEST(TextTest, EachCharacterStartsWhereThePreviousOneAdvancedTo) {
+  const int widthOfA = MeasureText("A", 10).width;
+  EXPECT_EQ(MeasureText("AB", 10).width, widthOfA + MeasureText("B", 10).width);
+  Surface s(kPictureWidth, kPictureHeight);
+  PaintText(s, 40, 30, "A", kBlack, 10);
+  PaintText(s, 40 + widthOfA, 30, "B", kBlack, 10);
+  EXPECT_EQ(Drawn("AB", 40, 30), Ink(s));
+}
+
+TEST(TextTest, OnlyTheFontColourIsPaintedWithoutBlending) {
+  Surface s(kPictureWidth, kPictureHeight);
+  const std::string text = std::string("Wg@&") + std::string(kTekisuto) + std::string(kNihon);
+  PaintText(s, 3, 7, text, kAzure, 10);
+  const Points ink = Ink(s);
+  ASSERT_FALSE(ink.empty());
+  for (const auto& [c, r] : ink) EXPECT_EQ(s.Pixel(c, r), kAzure) << c << "," << r;
+}
+
+TEST(TextTest, PixelsBetweenStrokesKeepTheBackground) {
+  constexpr TColor kBackground = 0x00FFFF;
+  Surface s(kPictureWidth, kPictureHeight);
+  s.SetBrushColor(kBackground);
+  s.FillRect(0, 0, kPictureWidth, kPictureHeight);
+  PaintText(s, 20, 20, kNihon, kBlack, 10);
+  const Points strokes = Drawn(kNihon, 20, 20);
+  for (int r = 0; r < s.Height(); ++r)
+    for (int c = 0; c < s.Width(); ++c)
+      EXPECT_EQ(s.Pixel(c, r), strokes.count({c, r}) ? kBlack : kBackground) << c << "," << r;
+}
+
+TEST(TextTest, TheSameTextDrawsTheSamePixelsEveryTime) {
+  const std::string text = std::string("Ab1") + std::string(kNihon);
+  const Points first = Drawn(text, 100, 200);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(Drawn(text, 100, 200), first);
+  EXPECT_EQ(Drawn(text, 100, 200), first);
+}
+
+// Text that runs over an edge draws what lies inside of the same text drawn in the open.
+TEST(TextTest, TextIsClippedAtTheEdges) {
+  const std::string text = std::string("ABC") + std::string(kNihon);
+  constexpr int kOpenCol = 100;
+  constexpr int kOpenRow = 100;
+  const Points open = Drawn(text, kOpenCol, kOpenRow);
+  const struct {
+    int col;
+    int row;
+  } cases[] = {{630, 100}, {100, 474}, {635, 476}, {-20, -5}, {-5, 200}, {640, 480}, {641, 0}, {0, 481}};
+  for (const auto& [col, row] : cases) {
+    Points expected;
+    for (const auto& [c, r] : open) {
+      const int shiftedCol = c - kOpenCol + col;
+      const int shiftedRow = r - kOpenRow + row;
+      if (shiftedCol >= 0 && shiftedCol < kPictureWidth && shiftedRow >= 0 && shiftedRow < kPictureHeight)
+        expected.emplace(shiftedCol, shiftedRow);
+    }
+    EXPECT_EQ(Drawn(text, col, row), expected) << col << "," << row;
+  }
+}
+
+TEST(TextTest, TextFarOutsideDrawsNothing) {
+  const std::pair<int, int> cases[] = {{INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MAX}, {0, INT_MIN}, {INT_MAX, INT_MAX}};
+  for (const auto& [col, row] : cases) EXPECT_TRUE(Drawn(kNihon, col, row).empty()) << col << "," << row;
+}
+
+// A byte that is no character shows the font's missing-glyph box, one for every such byte,
+// so nothing of the text silently vanishes.
+TEST(TextTest, BytesThatAreNoCharacterShowTheMissingGlyphBox) {
+  const Points box = Drawn("\xFF");
+  EXPECT_FALSE(box.empty());
+  EXPECT_EQ(Drawn("\xFD"), box);
+  const int widthOfBox = MeasureText("\xFF", 10).width;
+  EXPECT_GT(widthOfBox, 0);
+  EXPECT_EQ(MeasureText("A\xFF\xFF", 10).width, MeasureText("A", 10).width + 2 * widthOfBox);
+}
+
+TEST(TextTest, EmptyTextAndSizesBelowOnePixelDrawNothing) {
+  EXPECT_TRUE(Drawn("").empty());
+  for (int points : {0, -10}) {
+    Surface s(kPictureWidth, kPictureHeight);
+    PaintText(s, 10, 10, "ABC", kBlack, points);
+    EXPECT_TRUE(Ink(s).empty()) << points;
+  }
+}
+
+TEST(TextTest, ASizeBeyondTheFontEngineIsAnError) {
+  Surface s(kPictureWidth, kPictureHeight);
+  EXPECT_THROW(PaintText(s, 0, 0, "A", kBlack, INT_MAX), VyrError);
+  EXPECT_THROW(MeasureText("A", INT_MAX), VyrError);
+}
+
+TEST(TextTest, AnInstalledFamilyIsFoundEvenAfterAMissingOne) {
+  const std::string_view families[] = {"No Such Face For Vyr", "IPAPGothic"};
+  const FontFile file = FindFontFile(families);
+  EXPECT_NE(file.path.find("ipagp"), std::string::npos) << file.path;
+}
+
+// fontconfig always offers its nearest font; a face that is not installed must not be
+// taken for one that is.
+TEST(TextTest, MissingFamiliesAreAnErrorNamingThemAndThePackage) {
+  const std::string_view families[] = {"No Such Face For Vyr", "ＮＯ　ＳＵＣＨ"};
+  try {
+    FindFontFile(families);
+    FAIL() << "no error";
+  } catch (const VyrError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("No Such Face For Vyr"), std::string::npos) << message;
+    EXPECT_NE(message.find("ＮＯ　ＳＵＣＨ"), std::string::npos) << message;
+    EXPECT_NE(message.find("fonts-ipafont-gothic"), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace vyr
