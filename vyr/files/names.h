@@ -1,4 +1,6 @@
-// The two file-name rules of the file and picture commands.
+// The two file-name rules of the file and picture commands. A path is taken as the file
+// system holds it (UTF-8 on Linux), in which no byte of a multi-byte character can be
+// mistaken for a separator or a dot.
 #pragma once
 
 #include <string>
@@ -6,10 +8,13 @@
 
 namespace vyr {
 
-// The name with the extension appended unless its last four bytes equal it (case counts).
+// The name with the extension appended unless its last bytes equal it, capital and small
+// letters counting as different; a name shorter than the extension is compared whole.
+// So "house" gives "house.vyr", "house.vyr" stays, and "house.VYR" gives "house.VYR.vyr".
 std::string ApplyExtensionRule(std::string_view name, std::string_view extension);
 
-// The part after the last "\\", ":" or "/", without the extension that runs from its last ".".
+// The part after the last "\\", ":" or "/", without the extension that runs from its
+// last "." to its end: "C:\\work\\my.house.vyr" gives "my.house", "plan" gives "plan".
 std::string BaseName(std::string_view path);
 
 }  // namespace vyr

@@ -1,1 +1,208 @@
 #include "picture_files.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "safe_file.h"
+#include "surface.h"
+#include "types.h"
+
+namespace vyr {
+namespace {
+
+// Both libraries report errors by calling back, and the callback must not return. It
+// leaves with longjmp, which skips destructors, so every function below that calls
+// setjmp keeps only plain data of its own; what must be freed or read afterwards lives
+// in a job record owned by the caller.
+
+void PutLe16(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutLe32(std::uint8_t* at, std::uint32_t value) {
+  PutLe16(at, value);
+  PutLe16(at + 2, value >> 16);
+}
+
+struct JpegErrors {
+  jpeg_error_mgr manager;  // first, so that the library's pointer to it leads to the rest
+  std::jmp_buf escape;
+  int code;
+};
+
+[[noreturn]] void LeaveJpeg(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  errors->code = cinfo->err->msg_code;
+  std::longjmp(errors->escape, 1);
+}
+
+struct JpegJob {
+  jpeg_compress_struct cinfo;
+  JpegErrors errors;
+  unsigned char* buffer;
+  unsigned long size;
+  JSAMPROW* rows;
+};
+
+bool CompressJpeg(JpegJob& job, int width, int height) {
+  job.cinfo.err = jpeg_std_error(&job.errors.manager);
+  job.errors.manager.error_exit = LeaveJpeg;
+  if (setjmp(job.errors.escape) != 0) return false;
+  jpeg_create_compress(&job.cinfo);
+  jpeg_mem_dest(&job.cinfo, &job.buffer, &job.size);
+  job.cinfo.image_width = static_cast<JDIMENSION>(width);
+  job.cinfo.image_height = static_cast<JDIMENSION>(height);
+  job.cinfo.input_components = 3;
+  job.cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&job.cinfo);
+  job.cinfo.dct_method = JDCT_FLOAT;
+  jpeg_set_quality(&job.cinfo, 90, TRUE);
+  jpeg_start_compress(&job.cinfo, TRUE);
+  while (job.cinfo.next_scanline < job.cinfo.image_height) {
+    jpeg_write_scanlines(&job.cinfo, job.rows + job.cinfo.next_scanline,
+                         job.cinfo.image_height - job.cinfo.next_scanline);
+  }
+  jpeg_finish_compress(&job.cinfo);
+  return true;
+}
+
+struct PngJob {
+  png_structp png;
+  png_infop info;
+  const Surface* surface;
+  char message[256];
+};
+
+[[noreturn]] void LeavePng(png_structp png, png_const_charp message) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// A warning comes before the error it leads to, or is about a detail the file does without.
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+void AppendPng(png_structp png, png_bytep data, std::size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  // No exception may pass through the library, so running out of memory becomes its error.
+  bool appended = true;
+  try {
+    out->insert(out->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    appended = false;
+  }
+  if (!appended) png_error(png, "Out of memory");
+}
+
+void FlushPng(png_structp) {}
+
+bool CompressPng(PngJob& job, std::vector<std::uint8_t>& out) {
+  if (setjmp(png_jmpbuf(job.png)) != 0) return false;
+  png_set_write_fn(job.png, &out, AppendPng, FlushPng);
+  const Surface& surface = *job.surface;
+  png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(surface.Width()),
+               static_cast<png_uint_32>(surface.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(job.png, job.info);
+  for (int row = 0; row < surface.Height(); ++row) {
+    png_write_row(job.png, surface.Data() + static_cast<std::size_t>(row) * surface.Stride());
+  }
+  png_write_end(job.png, job.info);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp(const Surface& surface) {
+  constexpr std::uint32_t kHeadersSize = 14 + 40;
+  const auto width = static_cast<std::uint32_t>(surface.Width());
+  const auto height = static_cast<std::uint32_t>(surface.Height());
+  const std::uint32_t rowSize = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t imageSize = rowSize * height;
+
+  std::vector<std::uint8_t> file(kHeadersSize + imageSize, 0);
+  std::uint8_t* header = file.data();
+  header[0] = 'B';
+  header[1] = 'M';
+  PutLe32(header + 2, kHeadersSize + imageSize);
+  PutLe32(header + 10, kHeadersSize);
+  PutLe32(header + 14, 40);
+  PutLe32(header + 18, width);
+  PutLe32(header + 22, height);  // positive: the bottom row comes first
+  PutLe16(header + 26, 1);
+  PutLe16(header + 28, 24);
+  PutLe32(header + 34, imageSize);
+  // Compression, resolution and colour counts stay 0, as the zero-filled vector has them.
+
+  for (std::uint32_t row = 0; row < height; ++row) {
+    const std::uint8_t* from = surface.Data() + static_cast<std::size_t>(height - 1 - row) * surface.Stride();
+    std::uint8_t* to = file.data() + kHeadersSize + static_cast<std::size_t>(row) * rowSize;
+    for (std::uint32_t col = 0; col < width; ++col, from += 3, to += 3) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  }
+  return file;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const Surface& surface) {
+  // The library only reads the rows, though its interface asks for writable ones.
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(surface.Height()));
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    rows[row] = const_cast<JSAMPLE*>(surface.Data() + row * surface.Stride());
+  }
+  // Room for the worst case, so that the library never has to grow the buffer: a buffer
+  // it grows itself is only handed back on success and is lost on an error.
+  const std::size_t paddedPixels = (static_cast<std::size_t>(surface.Width()) + 15) / 16 * 16 *
+                                   ((static_cast<std::size_t>(surface.Height()) + 15) / 16 * 16);
+  std::vector<std::uint8_t> out(paddedPixels * 6 + 65536);
+
+  JpegJob job{};
+  job.buffer = out.data();
+  job.size = out.size();
+  job.rows = rows.data();
+  const bool done = CompressJpeg(job, surface.Width(), surface.Height());
+  jpeg_destroy_compress(&job.cinfo);
+  if (!done) throw VyrError("JPEG エラー #" + std::to_string(job.errors.code));
+  if (job.buffer != out.data()) {
+    const std::unique_ptr<unsigned char, decltype(&std::free)> grown(job.buffer, &std::free);
+    return std::vector<std::uint8_t>(grown.get(), grown.get() + job.size);
+  }
+  out.resize(job.size);
+  return out;
+}
+
+std::vector<std::uint8_t> EncodePng(const Surface& surface) {
+  PngJob job{};
+  job.surface = &surface;
+  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, LeavePng, IgnorePngWarning);
+  if (job.png != nullptr) job.info = png_create_info_struct(job.png);
+  if (job.info == nullptr) {
+    png_destroy_write_struct(&job.png, nullptr);
+    throw VyrError("PNG エラー: Out of memory");
+  }
+  std::vector<std::uint8_t> out;
+  const bool done = CompressPng(job, out);
+  png_destroy_write_struct(&job.png, &job.info);
+  if (!done) throw VyrError(std::string("PNG エラー: ") + job.message);
+  return out;
+}
+
+void WriteBmpFile(const std::string& path, const Surface& surface) { ReplaceFileSafely(path, EncodeBmp(surface)); }
+
+void WriteJpegFile(const std::string& path, const Surface& surface) { ReplaceFileSafely(path, EncodeJpeg(surface)); }
+
+void WritePngFile(const std::string& path, const Surface& surface) { ReplaceFileSafely(path, EncodePng(surface)); }
+
+}  // namespace vyr

@@ -1,4 +1,5 @@
-// Picture files: the whole surface as a bitmap (24 bits a pixel), a JPEG or a PNG.
+// Picture files: the whole surface as a bitmap (24 bits a pixel), a JPEG or a PNG, each
+// carrying exactly the surface's pixels (the JPEG within the losses of its quality).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,17 @@ namespace vyr {
 
 class Surface;
 
+// An uncompressed Windows bitmap, 24 bits a pixel, rows from the bottom up, with the
+// resolution and the colour counts left at 0.
 std::vector<std::uint8_t> EncodeBmp(const Surface& surface);
-// Baseline JFIF, quality 90, float DCT. Throws VyrError "JPEG エラー #%d".
+// Baseline JFIF, quality 90, float DCT, the library's defaults otherwise.
+// Throws VyrError "JPEG エラー #%d" with the library's message number.
 std::vector<std::uint8_t> EncodeJpeg(const Surface& surface);
-// 8-bit RGB PNG.
+// 8-bit RGB PNG without interlacing. Throws VyrError "PNG エラー: %s" with the library's message.
 std::vector<std::uint8_t> EncodePng(const Surface& surface);
 
-// Each encodes, then replaces the file safely (see safe_file.h).
+// Each encodes the whole file in memory first, then replaces the file safely (see
+// safe_file.h), so that an encoder error leaves an existing file as it was.
 void WriteBmpFile(const std::string& path, const Surface& surface);
 void WriteJpegFile(const std::string& path, const Surface& surface);
 void WritePngFile(const std::string& path, const Surface& surface);

@@ -7,14 +7,16 @@
 namespace vyr {
 
 // The text a program file's bytes give: everything before the first zero byte, with each
-// "\r\n", lone "\r" and lone "\n" turned into "\r\n". The second byte of a double-byte
-// character is never read as a line end.
+// "\r\n", lone "\r" and lone "\n" turned into "\r\n". A double-byte character is taken
+// whole, so its second byte is never read as a line end; every other byte, valid code
+// page 932 or not, is kept as it stands.
 std::string ProgramTextFromBytes(std::string_view bytes);
 
-// Reads a program file. Throws VyrError "ファイル %s は開けません" when it cannot be read.
+// Reads a program file. Throws VyrError "ファイル %s は開けません", with the path as given,
+// when it cannot be read, also when it names a folder or anything else but a plain file.
 std::string ReadProgramFile(const std::string& path);
 
-// Writes the text unchanged, replacing the file safely. Throws VyrError
+// Writes the text unchanged, replacing the file safely (see safe_file.h). Throws VyrError
 // "ファイル %s を作成できません" or "ストリームへの書き込みエラー"; the old file is then intact.
 void WriteProgramFile(const std::string& path, std::string_view text);
 

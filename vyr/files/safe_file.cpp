@@ -1,1 +1,132 @@
 #include "safe_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "file_descriptor.h"
+#include "types.h"
+
+namespace vyr {
+namespace {
+
+// As many links as the system itself follows before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+VyrError CannotCreate(const std::string& path) {
+  return VyrError("ファイル " + path + " を作成できません");
+}
+
+VyrError WriteFailed() { return VyrError("ストリームへの書き込みエラー"); }
+
+// The folder part of a path with its final "/", or nothing for a bare name.
+std::string FolderPrefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name of the file that is to be replaced: a symbolic link is followed to its target,
+// and so on along a chain, a relative target being taken from the link's folder. The
+// target need not exist yet. Nothing when the chain does not end or a link cannot be read.
+std::optional<std::string> FollowLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return std::nullopt;
+    const std::string next(target, static_cast<std::size_t>(length));
+    path = next.front() == '/' ? next : FolderPrefix(path) + next;
+  }
+  return std::nullopt;
+}
+
+mode_t CurrentUmask() {
+  // The mask can only be read by setting it, so it is set back at once; the program has one
+  // thread, so no other file is created in between.
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Removes the temporary file unless the save got as far as renaming it into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!kept_) unlink(name_.c_str());
+  }
+  const std::string& Name() const { return name_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string name_;
+  bool kept_ = false;
+};
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // A name that ends in "/" can only be a folder.
+  if (path.empty() || path.back() == '/') throw CannotCreate(path);
+  const std::optional<std::string> target = FollowLinks(path);
+  if (!target) throw CannotCreate(path);
+
+  mode_t mode = 0;
+  struct stat old {};
+  if (stat(target->c_str(), &old) == 0) {
+    // A folder, a device or a pipe is never replaced by a plain file.
+    if (!S_ISREG(old.st_mode)) throw CannotCreate(path);
+    // access() lets the superuser write anything, but a file without any write permission
+    // has been made read-only on purpose and is kept as it is.
+    if ((old.st_mode & 0222) == 0 || access(target->c_str(), W_OK) != 0) throw CannotCreate(path);
+    // The set-id bits are dropped, as the system drops them when a file is written to.
+    mode = old.st_mode & 0777;
+  } else if (errno == ENOENT) {
+    mode = 0666 & ~CurrentUmask();
+  } else {
+    throw CannotCreate(path);
+  }
+
+  // In the target's own folder, so that the rename cannot cross file systems; a short
+  // name of its own, so that a target name near the length limit still fits.
+  std::string name = FolderPrefix(*target) + ".vyr-save-XXXXXX";
+  FileDescriptor file(mkostemp(name.data(), O_CLOEXEC));
+  if (!file.IsOpen()) throw CannotCreate(path);
+  TemporaryFile temporary(std::move(name));
+
+  if (fchmod(file.Get(), mode) != 0) throw CannotCreate(path);
+  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || !file.Close()) throw WriteFailed();
+  if (rename(temporary.Name().c_str(), target->c_str()) != 0) {
+    if (errno == ENOSPC || errno == EDQUOT) throw WriteFailed();
+    throw CannotCreate(path);
+  }
+  temporary.Keep();
+
+  // Flushing the folder makes the new name last through a crash. The new file is in place
+  // by now, so a folder that cannot be flushed does not fail the save.
+  const std::string folder = FolderPrefix(*target);
+  const FileDescriptor directory(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.IsOpen()) fsync(directory.Get());
+}
+
+}  // namespace vyr

@@ -1,0 +1,309 @@
+#include "picture_files.h"
+
+#include <gtest/gtest.h>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+#include "surface.h"
+#include "types.h"
+
+namespace vyr {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+// Smooth colour ramps for the lossy coder, with solid squares of pure colours on top.
+Surface TestPicture() {
+  Surface surface(kPictureWidth, kPictureHeight);
+  for (int row = 0; row < surface.Height(); ++row) {
+    for (int col = 0; col < surface.Width(); ++col) {
+      surface.SetPixel(col, row,
+                       MakeColor(static_cast<std::uint8_t>(col * 255 / 640), static_cast<std::uint8_t>(row * 255 / 480),
+                                 static_cast<std::uint8_t>(255 - (col + row) * 255 / 1120)));
+    }
+  }
+  const TColor squares[] = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x00FFFF};
+  for (int i = 0; i < 6; ++i) {
+    for (int row = 200; row < 264; ++row) {
+      for (int col = 16 + i * 100; col < 80 + i * 100; ++col) surface.SetPixel(col, row, squares[i]);
+    }
+  }
+  return surface;
+}
+
+// The surface's bytes, rows from the top, red, green, blue.
+Bytes PixelsOf(const Surface& surface) {
+  return Bytes(surface.Data(), surface.Data() + surface.Stride() * static_cast<std::size_t>(surface.Height()));
+}
+
+std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
+}
+
+std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(EncodeBmp, WritesTheHeaderAndBottomUpPaddedRows) {
+  Surface surface(3, 2);
+  surface.SetPixel(0, 0, MakeColor(255, 0, 0));
+  surface.SetPixel(1, 0, MakeColor(0, 255, 0));
+  surface.SetPixel(2, 0, MakeColor(0, 0, 255));
+  surface.SetPixel(0, 1, MakeColor(1, 2, 3));
+  surface.SetPixel(2, 1, MakeColor(0, 0, 0));
+  const Bytes expected = {
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,           // file header
+      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,           // size, width, height, planes, depth
+      0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // no compression,
+                                                                                 // image size, the rest 0
+      3, 2, 1, 255, 255, 255, 0, 0, 0, 0, 0, 0,                   // bottom row, blue green red, padding
+      0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,                   // top row
+  };
+  EXPECT_EQ(EncodeBmp(surface), expected);
+}
+
+// A reader for just the bitmaps the writer makes: 24 bits a pixel, bottom-up rows.
+Bytes DecodeBmp(const Bytes& file, int& width, int& height) {
+  EXPECT_EQ(file.at(0), 'B');
+  EXPECT_EQ(file.at(1), 'M');
+  EXPECT_EQ(Le32(file, 2), file.size());
+  const std::uint32_t offset = Le32(file, 10);
+  width = static_cast<int>(Le32(file, 18));
+  height = static_cast<int>(Le32(file, 22));
+  EXPECT_EQ(file.at(28), 24);
+  const std::size_t rowSize = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  EXPECT_EQ(Le32(file, 34), rowSize * height);
+  EXPECT_EQ(offset + rowSize * height, file.size());
+  Bytes pixels;
+  for (int row = height - 1; row >= 0; --row) {
+    const std::size_t start = offset + static_cast<std::size_t>(row) * rowSize;
+    for (int col = 0; col < width; ++col) {
+      const std::size_t at = start + static_cast<std::size_t>(col) * 3;
+      pixels.insert(pixels.end(), {file.at(at + 2), file.at(at + 1), file.at(at)});
+    }
+    for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < rowSize; ++pad) EXPECT_EQ(file.at(start + pad), 0);
+  }
+  return pixels;
+}
+
+TEST(EncodeBmp, CarriesThePicturePixelForPixel) {
+  const Surface picture = TestPicture();
+  const Bytes file = EncodeBmp(picture);
+  EXPECT_EQ(file.size(), 54u + 1924u * 481u);
+  int width = 0;
+  int height = 0;
+  EXPECT_EQ(DecodeBmp(file, width, height), PixelsOf(picture));
+  EXPECT_EQ(width, 641);
+  EXPECT_EQ(height, 481);
+  for (std::size_t at = 38; at < 54; ++at) EXPECT_EQ(file[at], 0) << "byte " << at;
+}
+
+struct JpegDecodeErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf escape;
+};
+
+[[noreturn]] void LeaveDecoder(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegDecodeErrors*>(cinfo->err)->escape, 1);
+}
+
+struct DecodedJpeg {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  Bytes pixels;
+};
+
+struct JpegDecodeJob {
+  jpeg_decompress_struct cinfo;
+  JpegDecodeErrors errors;
+  DecodedJpeg* out;
+};
+
+bool RunJpegDecoder(JpegDecodeJob& job, const Bytes& file) {
+  job.cinfo.err = jpeg_std_error(&job.errors.manager);
+  job.errors.manager.error_exit = LeaveDecoder;
+  if (setjmp(job.errors.escape) != 0) return false;
+  jpeg_create_decompress(&job.cinfo);
+  jpeg_mem_src(&job.cinfo, file.data(), file.size());
+  jpeg_read_header(&job.cinfo, TRUE);
+  job.cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&job.cinfo);
+  job.out->width = static_cast<int>(job.cinfo.output_width);
+  job.out->height = static_cast<int>(job.cinfo.output_height);
+  job.out->components = job.cinfo.num_components;
+  job.out->pixels.resize(static_cast<std::size_t>(job.cinfo.output_width) * job.cinfo.output_height * 3);
+  while (job.cinfo.output_scanline < job.cinfo.output_height) {
+    JSAMPROW row = job.out->pixels.data() + static_cast<std::size_t>(job.cinfo.output_scanline) * job.cinfo.output_width * 3;
+    jpeg_read_scanlines(&job.cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&job.cinfo);
+  return true;
+}
+
+DecodedJpeg DecodeJpeg(const Bytes& file) {
+  DecodedJpeg decoded;
+  JpegDecodeJob job{};
+  job.out = &decoded;
+  EXPECT_TRUE(RunJpegDecoder(job, file));
+  jpeg_destroy_decompress(&job.cinfo);
+  return decoded;
+}
+
+TEST(EncodeJpeg, DecodesToThePictureWithinTheLossesOfQuality90) {
+  const Surface picture = TestPicture();
+  const Bytes file = EncodeJpeg(picture);
+  ASSERT_GE(file.size(), 4u);
+  EXPECT_EQ(AsString(Bytes(file.begin(), file.begin() + 4)), "\xFF\xD8\xFF\xE0");  // JFIF
+  const DecodedJpeg decoded = DecodeJpeg(file);
+  ASSERT_EQ(decoded.width, 641);
+  ASSERT_EQ(decoded.height, 481);
+  EXPECT_EQ(decoded.components, 3);
+
+  const Bytes original = PixelsOf(picture);
+  ASSERT_EQ(decoded.pixels.size(), original.size());
+  double total = 0;
+  for (std::size_t i = 0; i < original.size(); ++i) total += std::abs(decoded.pixels[i] - original[i]);
+  EXPECT_LT(total / static_cast<double>(original.size()), 2.0);
+  // The middle of each solid square keeps its colour closely.
+  for (int i = 0; i < 6; ++i) {
+    const std::size_t at = (232 * picture.Stride()) + static_cast<std::size_t>(48 + i * 100) * 3;
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(decoded.pixels[at + c], original[at + c], 4) << "square " << i;
+  }
+}
+
+TEST(EncodeJpeg, AWhitePictureStaysWhite) {
+  const DecodedJpeg decoded = DecodeJpeg(EncodeJpeg(Surface(kPictureWidth, kPictureHeight)));
+  ASSERT_EQ(decoded.width, 641);
+  ASSERT_EQ(decoded.height, 481);
+  for (const std::uint8_t value : decoded.pixels) ASSERT_GE(value, 254);
+}
+
+bool HasProgram(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The encoder takes the library's defaults and sets only quality, baseline and DCT method,
+// so it writes what the library's own command-line encoder writes with those options.
+TEST(EncodeJpeg, EqualsTheLibrarysOwnEncoderByteForByte) {
+  if (!HasProgram("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
+  const ScratchFolder folder;
+  const Surface picture = TestPicture();
+  const std::string header = "P6\n641 481\n255\n";
+  WriteBytes(folder / "picture.ppm", header + AsString(PixelsOf(picture)));
+  const std::string command = "cjpeg -quality 90 -dct float -baseline -outfile '" + (folder / "cjpeg.jpg") + "' '" +
+                              (folder / "picture.ppm") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const Bytes ours = EncodeJpeg(picture);
+  EXPECT_TRUE(AsString(ours) == ReadBytes(folder / "cjpeg.jpg")) << "the encodings differ";
+}
+
+TEST(EncodeJpeg, ReportsTheLibrarysMessageNumber) {
+  try {
+    EncodeJpeg(Surface(0, 0));
+    ADD_FAILURE() << "encoded an empty picture";
+  } catch (const VyrError& e) {
+    EXPECT_EQ(e.what(), "JPEG エラー #" + std::to_string(JERR_EMPTY_IMAGE));
+  }
+}
+
+TEST(WriteJpegFile, AnEncoderErrorKeepsTheOldFile) {
+  const ScratchFolder folder;
+  WriteBytes(folder / "pic.jpg", "old picture");
+  EXPECT_THROW(WriteJpegFile(folder / "pic.jpg", Surface(0, 0)), VyrError);
+  EXPECT_EQ(ReadBytes(folder / "pic.jpg"), "old picture");
+  EXPECT_THROW(WriteJpegFile(folder / "new.jpg", Surface(0, 0)), VyrError);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"pic.jpg"});
+}
+
+struct DecodedPng {
+  png_image image;
+  Bytes pixels;
+};
+
+DecodedPng DecodePng(const Bytes& file) {
+  DecodedPng decoded{};
+  decoded.image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&decoded.image, file.data(), file.size()) == 0) {
+    ADD_FAILURE() << decoded.image.message;
+    return decoded;
+  }
+  decoded.image.format = PNG_FORMAT_RGB;
+  decoded.pixels.resize(PNG_IMAGE_SIZE(decoded.image));
+  if (png_image_finish_read(&decoded.image, nullptr, decoded.pixels.data(), 0, nullptr) == 0) {
+    ADD_FAILURE() << decoded.image.message;
+  }
+  return decoded;
+}
+
+TEST(EncodePng, IsAn8BitRgbImageWithoutInterlace) {
+  const Bytes file = EncodePng(Surface(5, 3));
+  ASSERT_GE(file.size(), 33u);
+  EXPECT_EQ(AsString(Bytes(file.begin(), file.begin() + 16)), std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{file[at]} << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+  };
+  EXPECT_EQ(be32(16), 5u);
+  EXPECT_EQ(be32(20), 3u);
+  EXPECT_EQ(file[24], 8);   // bits per component
+  EXPECT_EQ(file[25], 2);   // RGB
+  EXPECT_EQ(file[28], 0);   // no interlace
+}
+
+TEST(EncodePng, DecodesToTheSamePixels) {
+  const Surface picture = TestPicture();
+  const DecodedPng decoded = DecodePng(EncodePng(picture));
+  EXPECT_EQ(decoded.image.width, 641u);
+  EXPECT_EQ(decoded.image.height, 481u);
+  EXPECT_TRUE(decoded.pixels == PixelsOf(picture)) << "the pixels differ";
+}
+
+TEST(EncodePng, ReportsTheLibrarysError) {
+  try {
+    EncodePng(Surface(0, 0));
+    ADD_FAILURE() << "encoded an empty picture";
+  } catch (const VyrError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("PNG エラー: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(WritePictureFiles, WriteTheEncodingsAndReplaceOldFiles) {
+  const ScratchFolder folder;
+  const Surface picture = TestPicture();
+  WriteBytes(folder / "pic.bmp", "old");
+  WriteBmpFile(folder / "pic.bmp", picture);
+  WriteJpegFile(folder / "pic.jpg", picture);
+  WritePngFile(folder / "pic.png", picture);
+  EXPECT_TRUE(ReadBytes(folder / "pic.bmp") == AsString(EncodeBmp(picture)));
+  EXPECT_TRUE(ReadBytes(folder / "pic.jpg") == AsString(EncodeJpeg(picture)));
+  EXPECT_TRUE(ReadBytes(folder / "pic.png") == AsString(EncodePng(picture)));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"pic.bmp", "pic.jpg", "pic.png"}));
+}
+
+TEST(WritePictureFiles, RefuseAFolderAsTheName) {
+  const ScratchFolder folder;
+  const std::string path = folder / "pic.bmp";
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  try {
+    WriteBmpFile(path, Surface(2, 2));
+    ADD_FAILURE() << "wrote over a folder";
+  } catch (const VyrError& e) {
+    EXPECT_EQ(e.what(), "ファイル " + path + " を作成できません");
+  }
+}
+
+}  // namespace
+}  // namespace vyr
