@@ -183,6 +183,15 @@ TEST(TextTest, AnInstalledFamilyIsFoundEvenAfterAMissingOne) {
   EXPECT_NE(file.path.find("ipagp"), std::string::npos) << file.path;
 }
 
+TEST(TextTest, TheFirstInstalledFamilyIsTaken) {
+  const std::string_view gothic[] = {"IPAGothic"};
+  const std::string_view proportional[] = {"IPAPGothic"};
+  const std::string_view both[] = {"IPAGothic", "IPAPGothic"};
+  const std::string gothicPath = FindFontFile(gothic).path;
+  EXPECT_NE(gothicPath, FindFontFile(proportional).path);
+  EXPECT_EQ(FindFontFile(both).path, gothicPath);
+}
+
 // fontconfig always offers its nearest font; a face that is not installed must not be
 // taken for one that is.
 TEST(TextTest, MissingFamiliesAreAnErrorNamingThemAndThePackage) {
