@@ -1,0 +1,183 @@
+// vyr-render end to end: the program is run as a user runs it, and its exit status,
+// standard error and output files are checked.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "files.h"
+#include "lang.h"
+
+namespace vyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class VyrRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vyr-render-test-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  // Writes a program (UTF-8 given, stored as code page 932) and gives its path.
+  std::string Program(const std::string& name, std::string_view utf8) {
+    Spit(Path(name), Utf8ToCp932(utf8));
+    return Path(name).string();
+  }
+
+  Result Render(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
+    std::string cmd = Quote(VYR_RENDER);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    Spit(Path("stdin"), stdinBytes);
+    cmd += " <" + Quote(Path("stdin")) + " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("stdout")), Slurp(Path("stderr"))};
+  }
+
+  fs::path dir_;
+};
+
+// The picture the interpreter draws for the listings, run in turn in one session.
+Surface Drawn(const std::vector<std::string>& utf8Listings) {
+  ErrorList errors;
+  GraphicsState graphics;
+  Picture picture;
+  for (const auto& l : utf8Listings) {
+    TextListing listing(Utf8ToCp932(l));
+    RunProgram(listing, errors, graphics, picture);
+  }
+  return picture.Get();
+}
+
+std::string AsString(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+const char kHouse[] = "rem house\r\nbox 100 50 300 200 0\r\nline 100 200 200 300 2\r\ncircle 450 350 60 6\r\n"
+                      "paint 450 350 6 6\r\ntext 20 460 0 日本\r\nend\r\n";
+
+TEST_F(VyrRender, SavesEachFormatAsTheFilesLayerWritesIt) {
+  const auto prog = Program("house.vyr", kHouse);
+  const Surface expected = Drawn({kHouse});
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> (*encode)(const Surface&);
+  } cases[] = {{"a.bmp", EncodeBmp}, {"b.PNG", EncodePng}, {"c.jpg", EncodeJpeg}, {"d.JPEG", EncodeJpeg}};
+  for (const auto& c : cases) {
+    const Result r = Render({"-o", Path(c.name).string(), prog});
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Slurp(Path(c.name)), AsString(c.encode(expected))) << c.name;
+  }
+}
+
+TEST_F(VyrRender, ReportsTheErrorWindowAndExitsWithOne) {
+  const auto bad = Program("bad.vyr", "LINE 0 0 100 100 1\r\nline\r\nCIRCLE 1 1 999 0\r\n");
+  Result r = Render({"-o", Path("p.bmp").string(), bad});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "  2行：命令の間違い\n");
+  // What was drawn before the failure is saved.
+  EXPECT_EQ(Slurp(Path("p.bmp")), AsString(EncodeBmp(Drawn({"LINE 0 0 100 100 1\r\nline"}))));
+
+  const auto range = Program("range.vyr", "REM\r\nCIRCLE 1 1 999 0\r\n");
+  r = Render({range});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "  2行：\"999\"は範囲外の数字です\n");
+}
+
+TEST_F(VyrRender, ProgramsShareOneSession) {
+  const auto first = Program("1.vyr", "LINE 0 10 640 10 2\r\nOOPS\r\n");
+  const auto second = Program("2.vyr", "end\r\nLINE 0 20 640 20 1\r\n");  // ends before clearing
+  const Result r = Render({"-o", Path("p.bmp").string(), "--listing", Path("out.vyr").string(), first, second});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "  2行：命令の間違い\n");
+  const Surface expected = Drawn({"LINE 0 10 640 10 2\r\nOOPS\r\n", "end\r\nLINE 0 20 640 20 1\r\n"});
+  EXPECT_EQ(expected.Pixel(5, 470), 0x0000FFu);
+  EXPECT_EQ(Slurp(Path("p.bmp")), AsString(EncodeBmp(expected)));
+  EXPECT_EQ(Slurp(Path("out.vyr")), "END\r\nLINE 0 20 640 20 1\r\n");
+}
+
+TEST_F(VyrRender, ReadsStandardInputAsAProgramFile) {
+  const Result r = Render({"--listing", Path("l.vyr").string(), "-"}, "  line 1 1 5 5 1\nrem \x93\xfa\x96\x7b\rend");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(Path("l.vyr")), "LINE 1 1 5 5 1\r\nREM \x93\xfa\x96\x7b\r\nEND");
+}
+
+TEST_F(VyrRender, APictureNeverMadeIsSavedWhite) {
+  const auto empty = Program("e.vyr", "\r\n");
+  const Result r = Render({"-o", Path("w.png").string(), empty});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Slurp(Path("w.png")), AsString(EncodePng(Surface(kPictureWidth, kPictureHeight))));
+}
+
+TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
+  const auto prog = Program("p.vyr", "LINE 0 0 10 10 1\r\n");
+  Spit(Path("keep.png"), "precious");
+  const struct {
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {{}, "PROGRAM"},
+      {{"-o", Path("x.gif").string(), prog}, "x.gif"},
+      {{"-o", Path("noext").string(), prog}, "noext"},
+      {{"--bogus", prog}, "--bogus"},
+      {{"-o"}, "-o"},
+      {{"-o", Path("keep.png").string(), Path("missing.vyr").string()}, "missing.vyr"},
+      {{"-o", Path("keep.png").string(), dir_.string()}, dir_.string()},
+      {{"-o", Path("no/such/dir/x.png").string(), prog}, "x.png"},
+      {{"--listing", Path("no/such/dir/l.vyr").string(), prog}, "l.vyr"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Render(c.args);
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(r.status, 2) << joined;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << joined << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("vyr-render: ", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(Slurp(Path("keep.png")), "precious");
+  EXPECT_FALSE(fs::exists(Path("x.gif")));
+}
+
+TEST_F(VyrRender, HelpAndVersion) {
+  Result r = Render({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM..."), std::string::npos);
+  r = Render({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("vyr-render ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vyr
