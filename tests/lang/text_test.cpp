@@ -10,10 +10,6 @@
 
 #include "surface.h"
 
-// fontconfig leaks a little of what it allocates while it reads its configuration files;
-// the leak checker of the sanitizer build is told to look past that.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace vyr {
 namespace {
 
