@@ -1,0 +1,41 @@
+#include "GraphUnit1.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+#include "fonts.h"
+#include "window_frame.h"
+
+TFormG::TFormG() : QWidget(nullptr, kFixedWindowFlags) {
+  setObjectName(QStringLiteral("FormG"));
+  setWindowTitle(QStringLiteral("VYRグラフィック"));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFont(PGothicFont(12));
+  setFixedSize(vyr::kPictureWidth, vyr::kPictureHeight);
+  SetBackground(this, Qt::white);
+  move(19, 181);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(0, 0, vyr::kPictureWidth, vyr::kPictureHeight);
+
+  // Visible from start-up: shown as soon as it is made, before the windows made after it.
+  show();
+}
+
+void TFormG::ShowPicture() {
+  if (!Picture.IsMade()) return;
+  const vyr::Surface& surface = Picture.Get();
+  const QImage view(surface.Data(), surface.Width(), surface.Height(), static_cast<qsizetype>(surface.Stride()),
+                    QImage::Format_RGB888);
+  // The pixmap takes a copy, so the surface may change under later commands.
+  Image1->setPixmap(QPixmap::fromImage(view));
+}
+
+bool TFormG::IsVisible() const { return isVisible(); }
+
+void TFormG::Show() {
+  show();
+  raise();
+}

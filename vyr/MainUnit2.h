@@ -1,0 +1,91 @@
+// The program list window FormM: the listing, the file commands, the run command and the
+// picture commands, and the two globals of the editor shell.
+#pragma once
+
+#include <QMainWindow>
+
+#include "file_dialog.h"
+#include "list_edit.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class TFormA;
+class TFormE;
+class TFormG;
+namespace vyr {
+class TextListing;
+}
+
+class TFormM : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  TFormM();
+  // The windows the commands work on, created after this one.
+  void UseWindows(TFormG& formG, TFormE& formE, TFormA& formA);
+
+  // The path of the current program file, the name overwrite save writes to.
+  QString ProgramFileName;
+  // Whether the list's text changed since start-up or the last open or save.
+  bool ProgramChanged = false;
+
+  ListEdit* Memo1;
+  QFrame* Panel1;
+  QLabel* Label2;
+  QLineEdit* Edit1;
+  QLabel* Label1;
+  QLineEdit* Mmln;
+
+  QMenuBar* MainMenu1;
+  QMenu* File1;
+  QAction* N1;
+  QAction* Save2;
+  QAction* Save1;
+  QAction* N2;
+  QAction* N4;
+  QMenu* imgsave;
+  QAction* BMP;
+  QAction* JPG;
+  QAction* N6;
+  QMenu* Help1;
+  QAction* N3;
+  QAction* Help2;
+
+  FileDialog OpenDialog1;
+  FileDialog SaveDialog1;
+  FileDialog SaveDialog2;
+  FileDialog SaveDialog3;
+
+  // The handlers; each may throw VyrError, which the connection hands to the failure handler.
+  void FormCreate();
+  void FormClose();
+  void N1Click();
+  void Save2Click();
+  void Save1Click();
+  void N2Click();
+  void Memo1Change();
+  void Memo1Click();
+  void Memo1KeyUp();
+  void N4Click();
+  void BMPClick();
+  void JPGClick();
+  void N6Click();
+  void N3Click();
+  void Help2Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QAction* AddItem(QMenu* menu, const char* name, const QString& caption, void (TFormM::*handler)());
+  void WriteListingBack(const vyr::TextListing& listing);
+  void SetPictureDialogNames(const QString& programFile);
+
+  TFormG* formG_ = nullptr;
+  TFormE* formE_ = nullptr;
+  TFormA* formA_ = nullptr;
+};

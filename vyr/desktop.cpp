@@ -1,0 +1,57 @@
+#include "desktop.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+Desktop* replacement = nullptr;
+
+}  // namespace
+
+Desktop& Desktop::Current() {
+  static RealDesktop real;
+  return replacement != nullptr ? *replacement : real;
+}
+
+void Desktop::Replace(Desktop* desktop) { replacement = desktop; }
+
+std::optional<QString> RealDesktop::ChooseFile(QWidget* owner, FileDialogMode mode, const QString& filter,
+                                               const QString& fileName) {
+  const bool open = mode == FileDialogMode::Open;
+  QFileDialog dialog(owner, open ? QStringLiteral("開く") : QStringLiteral("名前を付けて保存"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // No question before a file is replaced, and no check that a file to open exists: the
+  // commands decide what a name means.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setNameFilter(filter);
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("場所:"));
+  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名:"));
+  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
+  dialog.setLabelText(QFileDialog::Accept, open ? QStringLiteral("開く") : QStringLiteral("保存"));
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
+
+  const QFileInfo offered(fileName);
+  if (fileName.contains(QLatin1Char('/'))) {
+    dialog.setDirectory(offered.absolutePath());
+  } else {
+    dialog.setDirectory(lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_);
+  }
+  dialog.selectFile(offered.fileName());
+
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().constFirst();
+  lastFolder_ = QFileInfo(chosen).absolutePath();
+  return chosen;
+}
+
+void RealDesktop::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, kApplicationTitle, text, QMessageBox::Ok, owner);
+  box.exec();
+}
+
+void RealDesktop::OpenDocument(const QUrl& url) { QDesktopServices::openUrl(url); }

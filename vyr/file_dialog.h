@@ -1,0 +1,24 @@
+// A file dialog of the program list window: its filter and the file name it offers, which
+// it keeps from one use to the next.
+#pragma once
+
+#include <QString>
+
+#include "desktop.h"
+
+class QWidget;
+
+class FileDialog {
+ public:
+  // The filter in Qt's form, "description (pattern)".
+  FileDialog(FileDialogMode mode, QString filter, QString fileName)
+      : Mode(mode), Filter(std::move(filter)), FileName(std::move(fileName)) {}
+
+  // Shows the dialog offering FileName. When the user chooses, FileName becomes the full
+  // path chosen and the result is true; a cancel changes nothing.
+  bool Execute(QWidget* owner);
+
+  const FileDialogMode Mode;
+  const QString Filter;
+  QString FileName;
+};

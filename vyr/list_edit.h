@@ -1,0 +1,43 @@
+// The program list: a plain-text editor whose text is the listing. Lines are the text's
+// blocks, so a line wrapped for display stays one line, and the text goes to and comes from
+// the interpreter as code page 932 bytes with "\r\n" between lines.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <string>
+#include <string_view>
+
+// The most characters the list holds. Far above any program a learner writes, and low
+// enough that opening, typing and running stay quick.
+inline constexpr qsizetype kListCapacity = 8 * 1024 * 1024;
+
+class ListEdit : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit ListEdit(QWidget* parent);
+
+  // The whole text as code page 932 bytes, lines separated by "\r\n".
+  std::string ListingBytes() const;
+  // Replaces the whole text (code page 932, lines ended by "\r\n"). Throws VyrError with
+  // the list's limit message, changing nothing, when the text is larger than the list holds.
+  void SetListing(std::string_view cp932);
+  // Puts the text (code page 932) in place of the list's text as one step for undo,
+  // editing only the range where the two differ.
+  void WriteBack(std::string_view cp932);
+  // The number, counted from 1, of the line that holds the caret or the selection's start.
+  int CaretLine() const;
+
+ signals:
+  void Clicked();
+  void KeyReleased();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+};
+
+// The text as it comes back from code page 932: what the list would store of it.
+QString StorableText(const QString& text);

@@ -1,0 +1,21 @@
+// The four windows of the program, made in their start-up order: the program list window
+// first (the main window), then the graphics window, shown at once, then the about box and
+// the error window, both hidden.
+#pragma once
+
+#include "AboutUnit1.h"
+#include "ErrorUnit1.h"
+#include "GraphUnit1.h"
+#include "MainUnit2.h"
+
+class TWindows {
+ public:
+  TWindows();
+  // Shows the program list window last, in front of the others.
+  void ShowMain();
+
+  TFormM FormM;
+  TFormG FormG;
+  TFormA FormA;
+  TFormE FormE;
+};
