@@ -88,6 +88,20 @@ TEST(ReplaceFileSafely, ReplacesTheWholeFileAndKeepsItsPermissions) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"house.vyr"});
 }
 
+TEST(ReplaceFileSafely, KeepsTheOwnerWhereTheSystemAllows) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file away";
+  const ScratchFolder folder;
+  const std::string path = folder / "theirs.vyr";
+  WriteBytes(path, "old");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  Replace(path, "new");
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(ReadBytes(path), "new");
+}
+
 TEST(ReplaceFileSafely, AcceptsANameWithoutFolder) {
   const ScratchFolder folder;
   const std::filesystem::path here = std::filesystem::current_path();

@@ -8,7 +8,7 @@
 
 #include <csetjmp>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <memory>
 #include <new>
 
@@ -19,11 +19,6 @@
 namespace vyr {
 namespace {
 
-// Both libraries report errors by calling back, and the callback must not return. It
-// leaves with longjmp, which skips destructors, so every function below that calls
-// setjmp keeps only plain data of its own; what must be freed or read afterwards lives
-// in a job record owned by the caller.
-
 void PutLe16(std::uint8_t* at, std::uint32_t value) {
   at[0] = static_cast<std::uint8_t>(value);
   at[1] = static_cast<std::uint8_t>(value >> 8);
@@ -33,6 +28,11 @@ void PutLe32(std::uint8_t* at, std::uint32_t value) {
   PutLe16(at, value);
   PutLe16(at + 2, value >> 16);
 }
+
+// Both libraries report errors by calling back, and the callback must not return. It
+// leaves with longjmp, which skips destructors, so every function below that calls
+// setjmp keeps only plain data of its own; what must be freed or read afterwards lives
+// in a job record owned by the caller.
 
 struct JpegErrors {
   jpeg_error_mgr manager;  // first, so that the library's pointer to it leads to the rest

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "file_descriptor.h"
 #include "types.h"
@@ -71,13 +73,22 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
+// Gives the new file the old one's owner and group as far as the system allows. Only the
+// superuser may give a file away, but a member of the old group may still give it that
+// group. Where neither is allowed the new file stays ours, with the old permission bits,
+// which is no reason to refuse the save.
+void KeepOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+}
+
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (written < 0 && errno == EINTR) continue;
+    // A write that takes nothing would otherwise be retried for ever.
+    if (written <= 0) return false;
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
   return true;
@@ -93,7 +104,8 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
 
   mode_t mode = 0;
   struct stat old {};
-  if (stat(target->c_str(), &old) == 0) {
+  const bool existed = stat(target->c_str(), &old) == 0;
+  if (existed) {
     // A folder, a device or a pipe is never replaced by a plain file.
     if (!S_ISREG(old.st_mode)) throw CannotCreate(path);
     // access() lets the superuser write anything, but a file without any write permission
@@ -114,6 +126,7 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
   if (!file.IsOpen()) throw CannotCreate(path);
   TemporaryFile temporary(std::move(name));
 
+  if (existed) KeepOwner(file.Get(), old);
   if (fchmod(file.Get(), mode) != 0) throw CannotCreate(path);
   if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || !file.Close()) throw WriteFailed();
   if (rename(temporary.Name().c_str(), target->c_str()) != 0) {
