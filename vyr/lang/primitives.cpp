@@ -1,5 +1,6 @@
 #include "primitives.h"
 
+#include <array>
 #include <cmath>
 
 namespace vyr {
@@ -7,6 +8,33 @@ namespace {
 
 // Circles and arcs are chains of segments through the points at k / 100 radian.
 constexpr int kStepsPerTurn = 628;
+
+// The largest angle step an arc reaches: an end of 721 degrees, or an end below the start
+// with one turn added.
+constexpr int kMaxTableStep = 1258 + kStepsPerTurn;
+
+// cos and sin of every angle step up to kMaxTableStep, computed once by the same calls as
+// for a single step, so a table entry is the very value those calls give. A circle then
+// costs its 629 segments and no trigonometry.
+struct StepPoint {
+  double cos;
+  double sin;
+};
+const std::array<StepPoint, kMaxTableStep + 1>& StepTable() {
+  static const auto table = [] {
+    std::array<StepPoint, kMaxTableStep + 1> t{};
+    for (int k = 0; k <= kMaxTableStep; ++k) t[k] = {std::cos(k / 100.0), std::sin(k / 100.0)};
+    return t;
+  }();
+  return table;
+}
+
+// Steps beyond the table come only from callers other than the parser, which checks ranges.
+StepPoint AtStep(int k) {
+  if (k >= 0 && k <= kMaxTableStep) return StepTable()[k];
+  const double t = k / 100.0;
+  return {std::cos(t), std::sin(t)};
+}
 
 int Row(std::int32_t y) { return kPictureHeight - 1 - y; }
 
@@ -43,10 +71,8 @@ void DrawCircle(Surface& s, const TValues& v) {
   const int cx = v[0], c = Row(v[1]), r = v[2];
   s.SetPenColor(Palette[v[3]]);
   s.MoveTo(cx + r, c);
-  for (int k = 0; k <= kStepsPerTurn; ++k) {
-    const double t = k / 100.0;
-    s.LineTo(cx + RoundEven(r * std::cos(t)), c + RoundEven(r * std::sin(t)));
-  }
+  const auto& table = StepTable();
+  for (int k = 0; k <= kStepsPerTurn; ++k) s.LineTo(cx + RoundEven(r * table[k].cos), c + RoundEven(r * table[k].sin));
 }
 
 // Counter-clockwise from the start angle to the end angle; an end below the start gets one
@@ -58,9 +84,9 @@ void DrawArc(Surface& s, const TValues& v) {
   if (end < start) end = RoundEven(static_cast<double>(v[4] * kStepsPerTurn) / 360.0 + kStepsPerTurn);
   s.SetPenColor(Palette[v[5]]);
   auto point = [&](int k, int& col, int& row) {
-    const double t = k / 100.0;
-    col = cx + RoundEven(r * std::cos(t));
-    row = c - RoundEven(r * std::sin(t));
+    const StepPoint p = AtStep(k);
+    col = cx + RoundEven(r * p.cos);
+    row = c - RoundEven(r * p.sin);
   };
   int col, row;
   point(start, col, row);
