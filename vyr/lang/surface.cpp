@@ -92,42 +92,57 @@ void Surface::FloodFill(int col, int row, TColor border) {
   if (!Contains(col, row) || Pixel(col, row) == border) return;
   const std::uint8_t br = RedOf(border), bg = GreenOf(border), bb = BlueOf(border);
   const std::uint8_t fr = RedOf(brush_), fg = GreenOf(brush_), fb = BlueOf(brush_);
-  // A pixel is taken once: the visited mark lets the fill spread through pixels that already
-  // hold the fill colour, as a border fill must, and keeps the work linear in the area.
-  std::vector<std::uint8_t> visited(static_cast<std::size_t>(width_) * height_, 0);
-  auto open = [&](int c, int r) {
-    std::size_t i = static_cast<std::size_t>(r) * width_ + c;
-    if (visited[i]) return false;
-    const std::uint8_t* p = &pixels_[i * 3];
-    return !(p[0] == br && p[1] == bg && p[2] == bb);
+  // A pixel is taken once: the mark lets the fill spread through pixels that already hold
+  // the fill colour, as a border fill must, and keeps the work linear in the area. The marks
+  // are kept between fills so that a fill does not pay for fresh memory.
+  fillMarks_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  std::uint8_t* const marks = fillMarks_.data();
+  std::uint8_t* const pixels = pixels_.data();
+  const std::size_t width = static_cast<std::size_t>(width_);
+  auto open = [&](std::size_t i) {
+    const std::uint8_t* p = pixels + i * 3;
+    return marks[i] == 0 && !(p[0] == br && p[1] == bg && p[2] == bb);
   };
-  struct Seed {
-    int col, row;
-  };
-  std::vector<Seed> stack;
-  stack.push_back({col, row});
-  while (!stack.empty()) {
-    Seed s = stack.back();
-    stack.pop_back();
-    if (!open(s.col, s.row)) continue;
-    int left = s.col, right = s.col;
-    while (left > 0 && open(left - 1, s.row)) --left;
-    while (right < width_ - 1 && open(right + 1, s.row)) ++right;
-    std::size_t base = static_cast<std::size_t>(s.row) * width_;
-    std::memset(&visited[base + left], 1, static_cast<std::size_t>(right - left + 1));
-    for (int c = left; c <= right; ++c) {
-      std::uint8_t* p = &pixels_[(base + c) * 3];
+  // Marks and paints a run of a row as soon as it is found, so no run is found twice.
+  auto take = [&](std::size_t first, std::size_t last) {
+    std::memset(marks + first, 1, last - first + 1);
+    for (std::uint8_t* p = pixels + first * 3; p <= pixels + last * 3; p += 3) {
       p[0] = fr;
       p[1] = fg;
       p[2] = fb;
     }
-    for (int r : {s.row - 1, s.row + 1}) {
+  };
+  // A run of open pixels that has been taken; the rows next to it remain to be searched.
+  struct Run {
+    int row, left, right;
+  };
+  std::vector<Run> pending;
+  {
+    const std::size_t base = static_cast<std::size_t>(row) * width;
+    int left = col, right = col;
+    while (left > 0 && open(base + left - 1)) --left;
+    while (right < width_ - 1 && open(base + right + 1)) ++right;
+    take(base + left, base + right);
+    pending.push_back({row, left, right});
+  }
+  while (!pending.empty()) {
+    const Run run = pending.back();
+    pending.pop_back();
+    for (const int r : {run.row - 1, run.row + 1}) {
       if (r < 0 || r >= height_) continue;
-      bool inRun = false;
-      for (int c = left; c <= right; ++c) {
-        bool o = open(c, r);
-        if (o && !inRun) stack.push_back({c, r});
-        inRun = o;
+      const std::size_t base = static_cast<std::size_t>(r) * width;
+      for (int c = run.left; c <= run.right; ++c) {
+        if (!open(base + c)) continue;
+        // Only a run that starts at the left end can reach further left: inside, the pixel
+        // before c was found closed.
+        int left = c;
+        if (c == run.left)
+          while (left > 0 && open(base + left - 1)) --left;
+        int right = c;
+        while (right < width_ - 1 && open(base + right + 1)) ++right;
+        take(base + left, base + right);
+        pending.push_back({r, left, right});
+        c = right + 1;
       }
     }
   }

@@ -67,6 +67,8 @@ class Surface {
   int width_;
   int height_;
   std::vector<std::uint8_t> pixels_;
+  // Scratch of FloodFill, one mark a pixel, kept so that each fill reuses the memory.
+  std::vector<std::uint8_t> fillMarks_;
   TColor pen_ = 0x000000;
   TColor brush_ = 0xFFFFFF;
   TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
