@@ -58,12 +58,7 @@ void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOp
   if (!graphics.IsVisible()) graphics.Show();
   if (listing.Count() == 1 && listing.Line(0).empty()) return;
 
-  for (int i = 0; i < listing.Count();) {
-    if (listing.Line(i).empty())
-      listing.Delete(i);
-    else
-      ++i;
-  }
+  listing.DeleteEmptyLines();
   // Both passes write every line back, whether or not it changed.
   int n = listing.Count();
   for (int i = 0; i < n; ++i) listing.Replace(i, TrimSpaces(CutWhole(listing.Line(i))));

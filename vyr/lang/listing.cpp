@@ -1,6 +1,17 @@
 #include "listing.h"
 
+#include <algorithm>
+
 namespace vyr {
+
+void TListingOps::DeleteEmptyLines() {
+  for (int i = 0; i < Count();) {
+    if (Line(i).empty())
+      Delete(i);
+    else
+      ++i;
+  }
+}
 
 TextListing::TextListing(std::string_view text) {
   pieces_.clear();
@@ -32,6 +43,16 @@ void TextListing::Delete(int i) {
     pieces_.erase(pieces_.begin() + i);
   else
     pieces_[index].clear();
+  edited_ = true;
+}
+
+// One by one, an empty line is deleted wherever it is counted, and only the last piece is
+// never counted when empty: so every empty piece but the last goes.
+void TextListing::DeleteEmptyLines() {
+  const auto last = pieces_.end() - 1;
+  const auto kept = std::remove_if(pieces_.begin(), last, [](const std::string& p) { return p.empty(); });
+  if (kept == last) return;
+  pieces_.erase(kept, last);
   edited_ = true;
 }
 

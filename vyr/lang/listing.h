@@ -18,6 +18,9 @@ class TListingOps {
   virtual void Replace(int i, std::string_view text) = 0;
   // Deletes line i together with the line break that ends it.
   virtual void Delete(int i) = 0;
+  // Deletes every empty line, from the first while i is below the number of lines read anew,
+  // as the run driver's first pass does. A listing that can do this at once overrides it.
+  virtual void DeleteEmptyLines();
 };
 
 // A listing held in memory: the pieces of a text between its line breaks. The piece after
@@ -32,6 +35,8 @@ class TextListing : public TListingOps {
   std::string Line(int i) const override { return pieces_[static_cast<std::size_t>(i)]; }
   void Replace(int i, std::string_view text) override;
   void Delete(int i) override;
+  // In one pass over the lines: deleting them one by one would move every later line each time.
+  void DeleteEmptyLines() override;
 
   // The whole text, lines joined by "\r\n".
   std::string Text() const;
