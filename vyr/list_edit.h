@@ -9,7 +9,7 @@
 
 // The most characters the list holds. Far above any program a learner writes, and low
 // enough that opening, typing and running stay quick.
-inline constexpr qsizetype kListCapacity = 8 * 1024 * 1024;
+inline constexpr qsizetype kListCapacity = 4 * 1024 * 1024;
 
 class ListEdit : public QPlainTextEdit {
   Q_OBJECT

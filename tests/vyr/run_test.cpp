@@ -1,0 +1,132 @@
+// The run command: the listing goes to the run driver and comes back once, and the
+// graphics and error windows show what the run left.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "shell_fixture.h"
+
+namespace {
+
+// What the run driver makes of a listing when it edits a plain list of lines.
+std::string NormalisedByTheDriver(const std::string& text) {
+  vyr::TextListing listing(text);
+  vyr::ErrorList errors;
+  vyr::GraphicsState graphics;
+  vyr::Picture picture;
+  vyr::RunProgram(listing, errors, graphics, picture);
+  return listing.Text();
+}
+
+}  // namespace
+
+class RunTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Session> s;
+  void Run(const QString& program) {
+    s->Type(program);
+    s->M().ProgramChanged = false;
+    s->M().N4->trigger();
+  }
+
+ private slots:
+  void init() { s = std::make_unique<Session>(); }
+  void cleanup() { s.reset(); }
+
+  void theDefaultListingClearsThePictureAndCountsAsAChange() {
+    s->M().N4->trigger();
+    QCOMPARE(s->MemoText(), QString("REM\nEND\n"));
+    QVERIFY(s->M().ProgramChanged);
+    QVERIFY(s->G().Picture.IsMade());
+    QVERIFY(!s->E().isVisible());
+    QCOMPARE(s->G().Image1->pixmap().toImage().pixelColor(320, 240), QColor(Qt::white));
+  }
+
+  void writeBackIsWhatTheDriverMakesOfTheListing_data() {
+    QTest::addColumn<QByteArray>("listing");
+    QTest::newRow("lower case and blanks") << QByteArray("  line 10 10 100 100 1  \r\n\r\n\r\nrem x\r\nend\r\n");
+    QTest::newRow("blank line stays") << QByteArray("LINE 1 1 2 2 1\r\n   \r\nLINE 3 3 4 4 1\r\n");
+    QTest::newRow("no final break") << QByteArray("box 1 1 5 5 2\r\nEND");
+    QTest::newRow("long line") << QByteArray("REM ") + QByteArray(300, 'x') + "\r\nEND\r\n";
+    QTest::newRow("double-byte text") << QByteArray("text 10 20 0 \x82\xa0\x82\xa2 abc\r\n");
+    QTest::newRow("first line blanks") << QByteArray("   \r\nLINE 1 1 2 2 1\r\n");
+    QTest::newRow("empty lines only") << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("failing line") << QByteArray("LINE 1 1\r\nline 1 1 2 2 1\r\n");
+  }
+  void writeBackIsWhatTheDriverMakesOfTheListing() {
+    QFETCH(QByteArray, listing);
+    s->M().Memo1->SetListing(listing.toStdString());
+    s->M().N4->trigger();
+    QCOMPARE(QByteArray::fromStdString(s->M().Memo1->ListingBytes()),
+             QByteArray::fromStdString(NormalisedByTheDriver(listing.toStdString())));
+    QVERIFY(s->M().ProgramChanged);
+    // The whole write-back is one step for undo.
+    s->M().Memo1->undo();
+    QCOMPARE(QByteArray::fromStdString(s->M().Memo1->ListingBytes()), listing);
+  }
+
+  void oneEmptyLineChangesNothingButShowsTheGraphicsWindow() {
+    Run("LINE 1 1 2 2 9\n");
+    QVERIFY(s->E().isVisible());
+    s->G().close();
+    s->E().close();
+    Run("\n");
+    QCOMPARE(s->MemoText(), QString("\n"));
+    QVERIFY(!s->M().ProgramChanged);
+    QVERIFY(s->G().isVisible());
+    QCOMPARE(s->E().Memo1->toPlainText(), QString("  1行：\"9\"は範囲外の数字です"));
+  }
+
+  void aFailingRunShowsItsNumberedLine() {
+    Run("REM\n\nLINE 1 1 2 2 1\nBOGUS\nLINE 1\n");
+    QVERIFY(s->E().isVisible());
+    QCOMPARE(s->E().Memo1->toPlainText(), QString("  3行：命令の間違い"));
+    QCOMPARE(s->MemoText(), QString("REM\nLINE 1 1 2 2 1\nBOGUS\nLINE 1\n"));
+    Run("line 1\n");
+    QCOMPARE(s->E().Memo1->toPlainText(), QString("  1行：設定値が足りません"));
+    Run("END\n");
+    QVERIFY(!s->E().isVisible());
+    QCOMPARE(s->E().Memo1->toPlainText(), QString());
+  }
+
+  void theGraphicsWindowShowsThePicture() {
+    Run("BOX 100 100 200 200 1\nPAINT 150 150 6 1\n");
+    const QImage shown = s->G().Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+    const vyr::Surface& surface = s->G().Picture.Get();
+    QCOMPARE(shown.size(), QSize(surface.Width(), surface.Height()));
+    for (int row = 0; row < surface.Height(); ++row) {
+      QVERIFY(std::equal(surface.Data() + row * surface.Stride(), surface.Data() + (row + 1) * surface.Stride(),
+                         shown.constScanLine(row)));
+    }
+    QCOMPARE(shown.pixelColor(100, 380), QColor(0, 0, 255));
+    QCOMPARE(shown.pixelColor(150, 330), QColor(255, 255, 0));
+    QCOMPARE(shown.pixelColor(10, 10), QColor(Qt::white));
+  }
+
+  void aRunShowsAHiddenGraphicsWindowAndClearingDoesNot() {
+    s->G().close();
+    s->M().N6->trigger();
+    QVERIFY(!s->G().isVisible());
+    s->M().N4->trigger();
+    QVERIFY(s->G().isVisible());
+  }
+
+  void endOnTheFirstLineKeepsThePicture() {
+    Run("BOX 10 10 100 100 2\n");
+    Run("end\nCIRCLE 1 1 1 1\n");
+    QCOMPARE(s->MemoText(), QString("END\nCIRCLE 1 1 1 1\n"));
+    QCOMPARE(s->G().Image1->pixmap().toImage().pixelColor(10, 470), QColor(255, 0, 0));
+  }
+
+  void theLineNumberBoxKeepsItsNumberOverARun() {
+    s->M().Mmln->setText("5");
+    s->M().N4->trigger();
+    QCOMPARE(s->M().Mmln->text(), QString("5"));
+  }
+};
+
+#include "run_test.moc"
+QObject* MakeRunTest() { return new RunTest; }

@@ -1,0 +1,55 @@
+#include "shell_fixture.h"
+
+#include <QFile>
+#include <QTextCursor>
+
+#include "list_edit.h"
+
+std::optional<QString> FakeDesktop::ChooseFile(QWidget*, FileDialogMode mode, const QString& filter,
+                                               const QString& fileName) {
+  questions.push_back({mode, filter, fileName});
+  if (answers.empty()) {
+    unexpectedQuestion = true;
+    return std::nullopt;
+  }
+  const bool cancelled = !answers.front().has_value();
+  const QString path = answers.front().value_or(QString());
+  answers.pop_front();
+  if (cancelled) return std::nullopt;
+  return path;
+}
+
+void FakeDesktop::ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& text) {
+  messages.push_back({icon, text});
+}
+
+Session::Session() : previousDir_(QDir::currentPath()) {
+  QDir::setCurrent(dir_.path());
+  Desktop::Replace(&desktop);
+  windows = std::make_unique<TWindows>();
+  windows->ShowMain();
+}
+
+Session::~Session() {
+  windows.reset();
+  Desktop::Replace(nullptr);
+  QDir::setCurrent(previousDir_);
+}
+
+void Session::Type(const QString& text) {
+  M().Memo1->selectAll();
+  M().Memo1->insertPlainText(text);
+}
+
+QString Session::MemoText() const { return windows->FormM.Memo1->toPlainText(); }
+
+std::string ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+  return file.readAll().toStdString();
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}

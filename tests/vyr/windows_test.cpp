@@ -1,0 +1,275 @@
+// The windows, controls and menus as the program starts them, and the secondary windows'
+// commands.
+#include <QAction>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "failure.h"
+#include "shell_fixture.h"
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Session> s;
+  QWidget* Window(const QString& name) {
+    for (QWidget* w : {static_cast<QWidget*>(&s->M()), static_cast<QWidget*>(&s->G()), static_cast<QWidget*>(&s->E()),
+                       static_cast<QWidget*>(&s->A())}) {
+      if (w->objectName() == name) return w;
+    }
+    return nullptr;
+  }
+
+ private slots:
+  void init() { s = std::make_unique<Session>(); }
+  void cleanup() { s.reset(); }
+
+  void windows_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<int>("fontPixels");
+    // FormM's client area is the part below its menu bar.
+    QTest::newRow("FormM") << "FormM" << "VYRリスト" << QPoint(745, 96) << QSize(361, 561) << true << true << 12;
+    QTest::newRow("FormG") << "FormG" << "VYRグラフィック" << QPoint(19, 181) << QSize(641, 481) << true << true << 12;
+    QTest::newRow("FormE") << "FormE" << "ＶＹＲエラー" << QPoint(315, 214) << QSize(399, 594) << false << false << 12;
+    QTest::newRow("FormA") << "FormA" << "ＶＹＲ" << QPoint(554, 423) << QSize(244, 128) << true << false << 14;
+  }
+  void windows() {
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QPoint, place);
+    QFETCH(QSize, client);
+    QFETCH(bool, fixed);
+    QFETCH(bool, visible);
+    QFETCH(int, fontPixels);
+    QWidget* w = Window(window);
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->frameGeometry().topLeft(), place);
+    QWidget* area = window == "FormM" ? s->M().centralWidget() : w;
+    // FormE's size is its outer size; the offscreen platform draws no frame.
+    QCOMPARE(window == "FormE" ? w->frameGeometry().size() : area->size(), client);
+    QCOMPARE(w->minimumSize() == w->maximumSize(), fixed);
+    QCOMPARE(w->isVisible(), visible);
+    QCOMPARE(w->font().pixelSize(), fontPixels);
+    QCOMPARE(QFontInfo(w->font()).family(), QString("IPAPGothic"));
+    QCOMPARE(w->testAttribute(Qt::WA_QuitOnClose), window == "FormM");
+  }
+
+  void mainWindowSizesItselfToMenuAndClient() {
+    QCOMPARE(s->M().size(), QSize(361, 561 + s->M().MainMenu1->height()));
+    QVERIFY(!(s->M().windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(s->G().windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+  }
+
+  void controls_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("Memo1") << "FormM" << "Memo1" << "ListEdit" << QRect(0, 0, 357, 489) << "REM\nEND\n" << "IPAGothic" << 15;
+    QTest::newRow("Panel1") << "FormM" << "Panel1" << "QFrame" << QRect(0, 496, 361, 65) << "" << "IPAPGothic" << 12;
+    QTest::newRow("Label2") << "FormM" << "Label2" << "QLabel" << QRect(12, 9, -1, -1) << "ファイル名" << "IPAPGothic" << 16;
+    QTest::newRow("Edit1") << "FormM" << "Edit1" << "QLineEdit" << QRect(8, 29, 329, 20) << "noname" << "IPAPGothic" << 12;
+    QTest::newRow("Label1") << "FormM" << "Label1" << "QLabel" << QRect(220, 9, -1, -1) << "行番号" << "IPAPGothic" << 16;
+    QTest::newRow("Mmln") << "FormM" << "Mmln" << "QLineEdit" << QRect(272, 5, 65, 20) << "" << "IPAPGothic" << 12;
+    QTest::newRow("Image1") << "FormG" << "Image1" << "QLabel" << QRect(0, 0, 641, 481) << "" << "IPAPGothic" << 12;
+    QTest::newRow("FormE.Memo1") << "FormE" << "Memo1" << "QPlainTextEdit" << QRect(8, 8, 369, 505) << "" << "IPAPGothic" << 16;
+    QTest::newRow("Button1") << "FormE" << "Button1" << "QPushButton" << QRect(288, 520, 73, 25) << "閉じる" << "IPAPGothic" << 16;
+    QTest::newRow("BitBtn1") << "FormA" << "BitBtn1" << "QPushButton" << QRect(31, 12, 181, 63) << "　ＶＹＲ　Ｖｅｒ １.４" << "IPAPGothic" << 14;
+    QTest::newRow("FormA.Label2") << "FormA" << "Label2" << "QLabel" << QRect(19, 93, 216, 16) << "制作：ＶＹＲ開発グループ" << "IPAGothic" << 16;
+  }
+  void controls() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, className);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QWidget* c = Window(window)->findChild<QWidget*>(control);
+    QVERIFY(c != nullptr);
+    QCOMPARE(QString(c->metaObject()->className()), className);
+    QCOMPARE(c->pos(), place.topLeft());
+    if (place.width() >= 0) QCOMPARE(c->size(), place.size());
+    QString shown;
+    if (auto* e = qobject_cast<QPlainTextEdit*>(c)) shown = e->toPlainText();
+    if (auto* e = qobject_cast<QLineEdit*>(c)) shown = e->text();
+    if (auto* e = qobject_cast<QLabel*>(c)) shown = e->text();
+    if (auto* e = qobject_cast<QPushButton*>(c)) shown = e->text();
+    QCOMPARE(shown, text);
+    QCOMPARE(c->font().pixelSize(), pixels);
+    QCOMPARE(QFontInfo(c->font()).family(), family);
+  }
+
+  void listSettings() {
+    ListEdit* memo = s->M().Memo1;
+    QVERIFY(memo->tabChangesFocus());
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!memo->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(memo->palette().color(QPalette::Base), QApplication::palette().color(QPalette::ToolTipBase));
+    QVERIFY(s->M().Edit1->isReadOnly());
+    QVERIFY(!s->M().Mmln->isReadOnly());
+    QPlainTextEdit* errors = s->E().Memo1;
+    QVERIFY(errors->isReadOnly());
+    QCOMPARE(errors->palette().color(QPalette::Text), QColor(Qt::red));
+    QCOMPARE(errors->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(errors->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(errors->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(s->G().palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(s->A().BitBtn1->icon().actualSize(QSize(64, 64)), QSize(32, 32));
+    QCOMPARE(s->A().BitBtn1->iconSize(), QSize(32, 32));
+  }
+
+  void menus_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("under");
+    QTest::newRow("File1") << "File1" << "ファイル" << "MainMenu1";
+    QTest::newRow("N1") << "N1" << "開　　く" << "File1";
+    QTest::newRow("Save2") << "Save2" << "上書き保存" << "File1";
+    QTest::newRow("Save1") << "Save1" << "名前を付け保存" << "File1";
+    QTest::newRow("N2") << "N2" << "終了する" << "File1";
+    QTest::newRow("N4") << "N4" << "描画実行" << "MainMenu1";
+    QTest::newRow("imgsave") << "imgsave" << "画像保存" << "MainMenu1";
+    QTest::newRow("BMP") << "BMP" << "BMP保存" << "imgsave";
+    QTest::newRow("JPG") << "JPG" << "JPG保存" << "imgsave";
+    QTest::newRow("N6") << "N6" << "画像消去" << "MainMenu1";
+    QTest::newRow("Help1") << "Help1" << "ヘルプ" << "MainMenu1";
+    QTest::newRow("N3") << "N3" << "Ｖｅｒ" << "Help1";
+    QTest::newRow("Help2") << "Help2" << "ヘルプ" << "Help1";
+  }
+  void menus() {
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, under);
+    QAction* action = nullptr;
+    if (auto* menu = s->M().findChild<QMenu*>(item)) action = menu->menuAction();
+    if (action == nullptr) action = s->M().findChild<QAction*>(item);
+    QVERIFY(action != nullptr);
+    QCOMPARE(action->text(), caption);
+    QVERIFY(action->shortcut().isEmpty());
+    QWidget* parent = s->M().findChild<QWidget*>(under);
+    QVERIFY(parent != nullptr);
+    QVERIFY(parent->actions().contains(action));
+  }
+
+  void menuOrder() {
+    QStringList bar;
+    for (QAction* a : s->M().MainMenu1->actions()) bar << a->text();
+    QCOMPARE(bar, QStringList({"ファイル", "描画実行", "画像保存", "画像消去", "ヘルプ"}));
+    QStringList file;
+    for (QAction* a : s->M().File1->actions()) file << a->objectName();
+    QCOMPARE(file, QStringList({"N1", "Save2", "Save1", "N2"}));
+  }
+
+  void focusMovesInOrderWithTab() {
+    QApplication::setActiveWindow(&s->M());
+    s->M().Memo1->setFocus();
+    QCOMPARE(QApplication::focusWidget(), s->M().Memo1);
+    QTest::keyClick(s->M().Memo1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), s->M().Mmln);
+    QTest::keyClick(s->M().Mmln, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), s->M().Edit1);
+    QCOMPARE(s->M().Memo1->toPlainText(), QString("REM\nEND\n"));
+  }
+
+  void graphicsWindowIsShownBeforeTheMainWindow() {
+    s.reset();
+    TWindows windows;
+    QVERIFY(windows.FormG.isVisible());
+    QVERIFY(!windows.FormM.isVisible());
+    QVERIFY(!windows.FormA.isVisible());
+    QVERIFY(!windows.FormE.isVisible());
+    windows.ShowMain();
+    QVERIFY(windows.FormM.isVisible());
+  }
+
+  void aboutBoxShowsOnceAndItsButtonHidesIt() {
+    s->M().N3->trigger();
+    QVERIFY(s->A().isVisible());
+    s->M().N3->trigger();
+    QVERIFY(s->A().isVisible());
+    s->A().BitBtn1->click();
+    QVERIFY(!s->A().isVisible());
+    s->M().N3->trigger();
+    QVERIFY(s->A().isVisible());
+    s->A().close();
+    QVERIFY(!s->A().isVisible());
+  }
+
+  void errorWindowButtonEmptiesAndHides() {
+    s->E().Add("\x82\xa0 line");
+    s->E().Show();
+    QCOMPARE(s->E().Memo1->toPlainText(), QString("あ line"));
+    s->E().close();
+    QVERIFY(!s->E().isVisible());
+    QCOMPARE(s->E().Memo1->toPlainText(), QString("あ line"));
+    s->E().Show();
+    s->E().Button1->click();
+    QVERIFY(!s->E().isVisible());
+    QCOMPARE(s->E().Memo1->toPlainText(), QString());
+  }
+
+  void closingTheGraphicsWindowHidesIt() {
+    s->G().close();
+    QVERIFY(!s->G().isVisible());
+    QVERIFY(!s->G().IsVisible());
+    s->G().Show();
+    QVERIFY(s->G().isVisible());
+  }
+
+  void helpOpensThePageOfTheCurrentFolder() {
+    s->M().Help2->trigger();
+    QVERIFY(s->desktop.opened.empty());
+    QVERIFY(s->desktop.messages.empty());
+    WriteBytes(s->Path("vyrhelp.htm"), "<html></html>");
+    s->M().Help2->trigger();
+    QCOMPARE(s->desktop.opened.size(), std::size_t{1});
+    QCOMPARE(s->desktop.opened[0], QUrl::fromLocalFile(QDir::current().absoluteFilePath("vyrhelp.htm")));
+    QVERIFY(s->desktop.opened[0].isLocalFile());
+  }
+
+  void failureText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("japanese") << "ファイル a は開けません" << "ファイル a は開けません.";
+    QTest::newRow("digit") << "JPEG エラー #5" << "JPEG エラー #5.";
+    QTest::newRow("letter") << "abc" << "abc.";
+    QTest::newRow("dot") << "done." << "done.";
+    QTest::newRow("below dot") << "(x)" << "(x)";
+    QTest::newRow("empty") << "" << "";
+  }
+  void failureText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(FailureText(message), shown);
+  }
+
+  void guardedShowsTheFailureAndGoesOn() {
+    const bool done = Guarded(&s->M(), [] { throw vyr::VyrError("ストリームへの書き込みエラー"); });
+    QVERIFY(!done);
+    QCOMPARE(s->desktop.messages.size(), std::size_t{1});
+    QCOMPARE(s->desktop.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(s->desktop.messages[0].text, QString("ストリームへの書き込みエラー."));
+    QVERIFY(Guarded(&s->M(), [] {}));
+  }
+};
+
+#include "windows_test.moc"
+QObject* MakeWindowsTest() { return new WindowsTest; }
