@@ -99,22 +99,32 @@ void Surface::FloodFill(int col, int row, TColor border) {
   std::uint8_t* const marks = fillMarks_.data();
   std::uint8_t* const pixels = pixels_.data();
   const std::size_t width = static_cast<std::size_t>(width_);
+  // The three bytes of a pixel are compared as one number, with no branch between them.
+  const std::uint32_t borderKey = br | (std::uint32_t{bg} << 8) | (std::uint32_t{bb} << 16);
   auto open = [&](std::size_t i) {
     const std::uint8_t* p = pixels + i * 3;
-    return marks[i] == 0 && !(p[0] == br && p[1] == bg && p[2] == bb);
+    return marks[i] == 0 && (p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)) != borderKey;
   };
   // Marks and paints a run of a row as soon as it is found, so no run is found twice.
+  // Four pixels of the fill colour, copied in whole where a run is long enough.
+  std::uint8_t pattern[12];
+  for (int i = 0; i < 12; i += 3) {
+    pattern[i] = fr;
+    pattern[i + 1] = fg;
+    pattern[i + 2] = fb;
+  }
   auto take = [&](std::size_t first, std::size_t last) {
     std::memset(marks + first, 1, last - first + 1);
-    for (std::uint8_t* p = pixels + first * 3; p <= pixels + last * 3; p += 3) {
-      p[0] = fr;
-      p[1] = fg;
-      p[2] = fb;
-    }
+    std::uint8_t* p = pixels + first * 3;
+    std::uint8_t* const end = pixels + (last + 1) * 3;
+    for (; end - p >= 12; p += 12) std::memcpy(p, pattern, 12);
+    for (; p < end; p += 3) std::memcpy(p, pattern, 3);
   };
-  // A run of open pixels that has been taken; the rows next to it remain to be searched.
+  // A run of open pixels that has been taken; the rows next to it remain to be searched,
+  // except the part of the row it was found from that its parent run covers, which is taken.
   struct Run {
     int row, left, right;
+    int parentRow, parentLeft, parentRight;
   };
   std::vector<Run> pending;
   {
@@ -123,7 +133,7 @@ void Surface::FloodFill(int col, int row, TColor border) {
     while (left > 0 && open(base + left - 1)) --left;
     while (right < width_ - 1 && open(base + right + 1)) ++right;
     take(base + left, base + right);
-    pending.push_back({row, left, right});
+    pending.push_back({row, left, right, -1, 0, -1});
   }
   while (!pending.empty()) {
     const Run run = pending.back();
@@ -131,7 +141,10 @@ void Surface::FloodFill(int col, int row, TColor border) {
     for (const int r : {run.row - 1, run.row + 1}) {
       if (r < 0 || r >= height_) continue;
       const std::size_t base = static_cast<std::size_t>(r) * width;
+      const bool parent = r == run.parentRow;
       for (int c = run.left; c <= run.right; ++c) {
+        if (parent && c >= run.parentLeft && c <= run.parentRight) c = run.parentRight + 1;
+        if (c > run.right) break;
         if (!open(base + c)) continue;
         // Only a run that starts at the left end can reach further left: inside, the pixel
         // before c was found closed.
@@ -141,7 +154,7 @@ void Surface::FloodFill(int col, int row, TColor border) {
         int right = c;
         while (right < width_ - 1 && open(base + right + 1)) ++right;
         take(base + left, base + right);
-        pending.push_back({r, left, right});
+        pending.push_back({r, left, right, run.row, run.left, run.right});
         c = right + 1;
       }
     }
