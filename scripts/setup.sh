@@ -8,7 +8,7 @@ packages=(
   libjpeg-dev libjpeg-turbo-progs libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils xauth
+  xvfb xdotool xclip imagemagick x11-utils xauth
   python3 python3-pil time
 )
 missing=()
