@@ -1,0 +1,20 @@
+// Generated programs for the benchmarks and the peer comparison: the same seed always gives
+// the same bytes, so every run and every peer draws the same thing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vyr::bench {
+
+// A random program of `lines` lines (CP932, "\r\n" after each) that uses every statement:
+// lines, boxes, circles, arcs, texts and remarks, and fills, each inside a box drawn just
+// before it so that no fill spreads over the whole picture.
+std::string MixedProgram(int lines, std::uint32_t seed = 1);
+// Fills over large and small areas: whole-picture fills in turn, and a grid of boxes each
+// filled.
+std::string FillProgram(std::uint32_t seed = 1);
+// Texts of 5 to 30 characters, letters and kana, all over the picture.
+std::string TextProgram(int lines, std::uint32_t seed = 1);
+
+}  // namespace vyr::bench
