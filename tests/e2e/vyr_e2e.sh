@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Drives the real vyr in an X server as a learner would: types a program, runs it from the
+# menu bar, saves the program and the picture through the file dialogs, makes a run fail
+# and reads the error window, then quits. The picture on the screen and the saved files
+# must be exactly what vyr-render makes of the same program.
+#
+#   vyr_e2e.sh VYR VYR_RENDER [SCREENS]
+#
+# SCREENS, when given, is a folder that keeps a screenshot of the whole screen at each step,
+# to look at what the learner sees.
+set -euo pipefail
+VYR=$(realpath "$1")
+RENDER=$(realpath "$2")
+SCREENS=${3:-}
+[ -z "$SCREENS" ] || mkdir -p "$SCREENS"
+IMPORT=/usr/bin/import
+CONVERT=/usr/bin/convert
+
+work=$(mktemp -d)
+xvfb_pid=""
+vyr_pid=""
+finish() {
+  [ -n "$vyr_pid" ] && kill "$vyr_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The X server picks a free display and tells its number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "the X server did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Waits (at most ten seconds, so that a broken build cannot hang the test) for a visible
+# window with exactly this caption and prints its id.
+window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  fail "no window \"$1\""
+}
+
+gone() {
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
+    sleep 0.1
+  done
+  fail "window \"$1\" is still shown"
+}
+
+# Places in the program list window: the menu bar's items and the items under them.
+click() { xdotool mousemove --window "$list" "$1" "$2" click 1; sleep 0.3; }
+menu_file() { click 30 8; }
+menu_run() { click 87 8; }
+menu_picture() { click 150 8; }
+item_save_as() { click 40 74; }
+item_exit() { click 40 96; }
+item_bmp() { click 173 30; }
+item_jpg() { click 173 52; }
+
+type_program() {
+  xdotool mousemove --window "$list" 150 200 click 1
+  xdotool key ctrl+a
+  local line
+  while IFS= read -r line; do
+    xdotool type --delay 2 -- "$line"
+    xdotool key Return
+  done <"$1"
+  sleep 0.3
+}
+
+# Answers a save dialog with a full path.
+answer_dialog() {
+  local dialog
+  dialog=$(window "名前を付けて保存")
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 2 -- "$1"
+  screen "dialog-$(basename "$1")-$((++dialogs))"
+  xdotool key Return
+  gone "名前を付けて保存"
+  sleep 0.3
+}
+
+wait_for_file() {
+  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+  fail "no file $1"
+}
+
+screen() {
+  [ -z "$SCREENS" ] || "$IMPORT" -window root "$SCREENS/$1.png"
+}
+
+same_pixels() {
+  "$CONVERT" "$1" -depth 8 "rgb:$work/a.rgb"
+  "$CONVERT" "$2" -depth 8 "rgb:$work/b.rgb"
+  cmp -s "$work/a.rgb" "$work/b.rgb"
+}
+
+dialogs=0
+mkdir "$work/cwd"
+cd "$work/cwd"
+"$VYR" &
+vyr_pid=$!
+
+# Start-up: the graphics window and, in front, the program list window.
+graphics=$(window "VYRグラフィック")
+list=$(window "VYRリスト")
+[ -z "$(xdotool search --onlyvisible --name '^ＶＹＲエラー$' || true)" ] || fail "the error window is shown at start-up"
+xdotool windowfocus --sync "$list"
+screen 1-start
+
+cat >"$work/program.txt" <<'PROGRAM'
+  rem a house under the sun
+box 20 20 620 460 0
+paint24 30 30 255 200 150
+
+box 200 60 440 260 0
+paint 320 160 6 0
+line 200 260 320 360 2
+line 320 360 440 260 2
+line 440 260 200 260 2
+paint 320 300 2 2
+circle 540 390 40 2
+paint 540 390 6 2
+arc 320 60 40 0 180 4
+text 40 440 0 vyr test
+END
+PROGRAM
+type_program "$work/program.txt"
+menu_run
+
+# The picture in the window is the picture vyr-render draws.
+"$IMPORT" -window "$graphics" "$work/screen.png"
+screen 2-run
+menu_file
+item_save_as
+answer_dialog "$work/house"
+wait_for_file "$work/house.vyr"
+printf '%s\r\n' 'REM A HOUSE UNDER THE SUN' 'BOX 20 20 620 460 0' 'PAINT24 30 30 255 200 150' \
+  'BOX 200 60 440 260 0' 'PAINT 320 160 6 0' 'LINE 200 260 320 360 2' 'LINE 320 360 440 260 2' \
+  'LINE 440 260 200 260 2' 'PAINT 320 300 2 2' 'CIRCLE 540 390 40 2' 'PAINT 540 390 6 2' \
+  'ARC 320 60 40 0 180 4' 'TEXT 40 440 0 VYR TEST' 'END' >"$work/expected.vyr"
+cmp -s "$work/house.vyr" "$work/expected.vyr" || fail "the saved program is not the normalised listing"
+"$RENDER" -o "$work/render.png" "$work/house.vyr"
+same_pixels "$work/screen.png" "$work/render.png" || fail "the graphics window does not show the rendered picture"
+echo "ok: the graphics window shows what vyr-render draws"
+
+# The picture saves, named after the program by the dialogs, hold the same bytes.
+menu_picture
+item_bmp
+answer_dialog "$work/house"
+wait_for_file "$work/house.bmp"
+"$RENDER" -o "$work/render.bmp" "$work/house.vyr"
+cmp -s "$work/house.bmp" "$work/render.bmp" || fail "the saved bitmap differs from vyr-render's"
+menu_picture
+item_jpg
+answer_dialog "$work/house"
+wait_for_file "$work/house.jpg"
+"$RENDER" -o "$work/render.jpg" "$work/house.vyr"
+cmp -s "$work/house.jpg" "$work/render.jpg" || fail "the saved JPEG differs from vyr-render's"
+echo "ok: the saved pictures are vyr-render's"
+
+# A failing run shows its numbered line in the error window.
+printf 'rem\nline 10 10\nEND\n' >"$work/failing.txt"
+type_program "$work/failing.txt"
+menu_run
+errors=$(window "ＶＹＲエラー")
+screen 3-error
+xdotool mousemove --window "$errors" 100 100 click 1
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+shown=$(xclip -o -selection clipboard)
+[ "$shown" = "  2行：設定値が足りません" ] || fail "the error window shows \"$shown\""
+rendered=$(printf 'rem\r\nline 10 10\r\nEND\r\n' | "$RENDER" - 2>&1 >/dev/null || true)
+[ "$shown" = "$rendered" ] || fail "vyr-render reports \"$rendered\""
+xdotool mousemove --window "$errors" 324 532 click 1
+gone "ＶＹＲエラー"
+echo "ok: the error window shows the failing line and its button closes it"
+
+# Closing after a change offers save as; cancelling it still ends the program.
+xdotool windowfocus --sync "$list"
+menu_file
+item_exit
+dialog=$(window "名前を付けて保存")
+xdotool windowfocus --sync "$dialog"
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$vyr_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$vyr_pid" 2>/dev/null && fail "vyr did not end"
+status=0
+wait "$vyr_pid" || status=$?
+vyr_pid=""
+[ "$status" -eq 0 ] || fail "vyr ended with status $status"
+echo "ok: closing after a change offers save as and a cancel ends the program"
