@@ -1,0 +1,130 @@
+// The quick forms of the listing's first pass, of the flood fill and of the angle steps give
+// exactly what their plain forms give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lang.h"
+
+namespace vyr {
+namespace {
+
+// A listing that deletes its empty lines one by one, through the plain line operations.
+class OneByOne : public TListingOps {
+ public:
+  explicit OneByOne(std::string_view text) : inner(text) {}
+  int Count() const override { return inner.Count(); }
+  std::string Line(int i) const override { return inner.Line(i); }
+  void Replace(int i, std::string_view text) override { inner.Replace(i, text); }
+  void Delete(int i) override { inner.Delete(i); }
+  TextListing inner;
+};
+
+TEST(DeleteEmptyLines, DeletesWhatDeletingOneByOneDeletes) {
+  const char* texts[] = {"", "\r\n", "\r\n\r\n", "\r\n\r\n\r\n", "A", "A\r\n", "\r\nA", "A\r\n\r\n", "\r\n\r\nA\r\n\r\nB",
+                         "A\r\n\r\nB\r\n\r\n", "  \r\n\r\n  ", "A\r\nB\r\nC", "\r\nA\r\n\r\n\r\nB\r\n\r\nC\r\n\r\n"};
+  for (const char* text : texts) {
+    TextListing quick(text);
+    OneByOne plain(text);
+    quick.DeleteEmptyLines();
+    plain.DeleteEmptyLines();
+    EXPECT_EQ(quick.Pieces(), plain.inner.Pieces()) << '"' << text << '"';
+    EXPECT_EQ(quick.Edited(), plain.inner.Edited()) << '"' << text << '"';
+  }
+}
+
+// The border fill as its rule states it: every pixel reachable through edge neighbours
+// without meeting the border colour, one pixel at a time.
+void ReferenceFill(Surface& s, int col, int row, TColor fill, TColor border) {
+  if (!s.Contains(col, row) || s.Pixel(col, row) == border) return;
+  std::vector<char> seen(static_cast<std::size_t>(s.Width()) * s.Height(), 0);
+  std::queue<std::pair<int, int>> queue;
+  queue.push({col, row});
+  seen[static_cast<std::size_t>(row) * s.Width() + col] = 1;
+  while (!queue.empty()) {
+    const auto [c, r] = queue.front();
+    queue.pop();
+    s.SetPixel(c, r, fill);
+    const std::pair<int, int> next[] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
+    for (const auto& [nc, nr] : next) {
+      if (!s.Contains(nc, nr)) continue;
+      char& mark = seen[static_cast<std::size_t>(nr) * s.Width() + nc];
+      if (mark || s.Pixel(nc, nr) == border) continue;
+      mark = 1;
+      queue.push({nc, nr});
+    }
+  }
+}
+
+bool SamePixels(const Surface& a, const Surface& b) {
+  return std::equal(a.Data(), a.Data() + a.Stride() * a.Height(), b.Data());
+}
+
+TEST(FloodFill, FillsWhatTheRuleFillsOverRandomShapes) {
+  std::mt19937 random(7);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int picture = 0; picture < 40; ++picture) {
+    Surface s(uniform(1, 90), uniform(1, 70));
+    // Outlines of a few colours, some closed, some open, and stray pixels.
+    for (int i = 0; i < uniform(0, 25); ++i) {
+      s.SetPenColor(Palette[uniform(0, 3)]);
+      s.MoveTo(uniform(-5, s.Width() + 5), uniform(-5, s.Height() + 5));
+      for (int k = 0; k < uniform(1, 4); ++k) s.LineTo(uniform(-5, s.Width() + 5), uniform(-5, s.Height() + 5));
+      s.SetPixel(uniform(0, s.Width() - 1), uniform(0, s.Height() - 1), Palette[uniform(0, 3)]);
+    }
+    for (int fill = 0; fill < 6; ++fill) {
+      const int col = uniform(-1, s.Width()), row = uniform(-1, s.Height());
+      const TColor colour = Palette[uniform(0, 3)], border = Palette[uniform(0, 3)];
+      Surface expected = s;
+      ReferenceFill(expected, col, row, colour, border);
+      s.SetBrushColor(colour);
+      s.FloodFill(col, row, border);
+      ASSERT_TRUE(SamePixels(s, expected)) << "picture " << picture << ", fill " << fill;
+    }
+  }
+}
+
+// The circle and the arc as their steps state them, with cos and sin computed at each step.
+void ReferenceCircle(Surface& s, int cx, int c, int r) {
+  s.MoveTo(cx + r, c);
+  for (int k = 0; k <= 628; ++k) s.LineTo(cx + RoundEven(r * std::cos(k / 100.0)), c + RoundEven(r * std::sin(k / 100.0)));
+}
+
+void ReferenceArc(Surface& s, int cx, int c, int r, int a1, int a2) {
+  const int start = RoundEven(static_cast<double>(a1 * 628) / 360.0);
+  int end = RoundEven(static_cast<double>(a2 * 628) / 360.0);
+  if (end < start) end = RoundEven(static_cast<double>(a2 * 628) / 360.0 + 628);
+  s.MoveTo(cx + RoundEven(r * std::cos(start / 100.0)), c - RoundEven(r * std::sin(start / 100.0)));
+  for (int k = start; k <= end; ++k) s.LineTo(cx + RoundEven(r * std::cos(k / 100.0)), c - RoundEven(r * std::sin(k / 100.0)));
+}
+
+TEST(AngleSteps, CirclesOfEveryRadiusAreTheStepsOfTheRule) {
+  for (int r = 0; r <= 320; ++r) {
+    Surface drawn(kPictureWidth, kPictureHeight), expected(kPictureWidth, kPictureHeight);
+    DrawCircle(drawn, {320, 240, r, 0, 0, 0});
+    ReferenceCircle(expected, 320, 240, r);
+    ASSERT_TRUE(SamePixels(drawn, expected)) << "radius " << r;
+  }
+}
+
+TEST(AngleSteps, ArcsOverTheWholeAngleRangeAreTheStepsOfTheRule) {
+  std::mt19937 random(11);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  // The ends of the range, and random pairs between them.
+  std::vector<std::pair<int, int>> angles = {{0, 0}, {0, 721}, {721, 0}, {721, 720}, {720, 721}, {1, 0}, {45, 90}, {400, 100}};
+  for (int i = 0; i < 200; ++i) angles.push_back({uniform(0, 721), uniform(0, 721)});
+  for (const auto& [a1, a2] : angles) {
+    const int r = uniform(0, 320);
+    Surface drawn(kPictureWidth, kPictureHeight), expected(kPictureWidth, kPictureHeight);
+    DrawArc(drawn, {320, 240, r, a1, a2, 0});
+    ReferenceArc(expected, 320, 480 - 240, r, a1, a2);
+    ASSERT_TRUE(SamePixels(drawn, expected)) << "ARC 320 240 " << r << " " << a1 << " " << a2;
+  }
+}
+
+}  // namespace
+}  // namespace vyr
