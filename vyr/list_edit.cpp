@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "failure.h"
 #include "vyr/lang/lang.h"
@@ -13,7 +14,27 @@ namespace {
 
 const QString kLimitMessage = QStringLiteral("文字列の大きさが メモ の制限を越えました");
 
-QString FromCp932(std::string_view cp932) { return QString::fromUtf8(vyr::Cp932ToUtf8(cp932)); }
+// Code page 932 text as the list holds it, with "\r\n" as "\n". Decoded here in one pass,
+// straight to UTF-16, as opening a long program spends much of its time here.
+QString ListText(std::string_view cp932) {
+  // No character takes more UTF-16 units than bytes: the code page maps into the basic
+  // plane only, and a raw byte is one private-use unit.
+  QString text(static_cast<qsizetype>(cp932.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  qsizetype length = 0;
+  std::size_t pos = 0;
+  while (pos < cp932.size()) {
+    const auto b = static_cast<unsigned char>(cp932[pos]);
+    if (b < 0x80) {
+      if (b != '\r' || pos + 1 == cp932.size() || cp932[pos + 1] != '\n') out[length++] = QChar(b);
+      ++pos;
+      continue;
+    }
+    out[length++] = QChar(static_cast<char16_t>(vyr::DecodeCp932Char(cp932, pos)));
+  }
+  text.truncate(length);
+  return text;
+}
 
 std::string ToCp932(const QString& text) { return vyr::Utf8ToCp932(text.toUtf8().toStdString()); }
 
@@ -26,9 +47,23 @@ QString WithBlockBreaks(QString text) {
   return text;
 }
 
+// The length of the longest line of a text whose lines end in "\n".
+qsizetype LongestLine(const QString& text) {
+  qsizetype longest = 0;
+  qsizetype start = 0;
+  for (;;) {
+    const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    longest = std::max(longest, (end < 0 ? text.size() : end) - start);
+    if (end < 0) return longest;
+    start = end + 1;
+  }
+}
+
+[[noreturn]] void ThrowLimit() { throw vyr::VyrError(kLimitMessage.toStdString()); }
+
 }  // namespace
 
-QString StorableText(const QString& text) { return FromCp932(ToCp932(text)); }
+QString StorableText(const QString& text) { return ListText(ToCp932(text)); }
 
 ListEdit::ListEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setTabChangesFocus(true);
@@ -47,15 +82,16 @@ std::string ListEdit::ListingBytes() const {
 }
 
 void ListEdit::SetListing(std::string_view cp932) {
-  QString text = FromCp932(cp932);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (text.size() > kListCapacity) throw vyr::VyrError(kLimitMessage.toStdString());
+  const QString text = ListText(cp932);
+  if (text.size() > kListCapacity || LongestLine(text) > kLineCapacity) ThrowLimit();
+  // A new text starts a new history; recording the old one for undo only costs time.
+  document()->setUndoRedoEnabled(false);
   setPlainText(text);
+  document()->setUndoRedoEnabled(true);
 }
 
 void ListEdit::WriteBack(std::string_view cp932) {
-  QString now = FromCp932(cp932);
-  now.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QString now = ListText(cp932);
   QString before = document()->toRawText();
   before.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 
@@ -116,10 +152,15 @@ void ListEdit::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) return;
   Guarded(this, [&] {
     const QString text = StorableText(WithBlockBreaks(source->text()));
-    const qsizetype replaced = textCursor().selectionEnd() - textCursor().selectionStart();
-    if (document()->characterCount() - 1 - replaced + text.size() > kListCapacity) {
-      throw vyr::VyrError(kLimitMessage.toStdString());
-    }
+    const QTextCursor cursor = textCursor();
+    const qsizetype replaced = cursor.selectionEnd() - cursor.selectionStart();
+    if (document()->characterCount() - 1 - replaced + text.size() > kListCapacity) ThrowLimit();
+    // The pasted text's first and last lines join the parts of the line around the selection.
+    const QTextBlock first = document()->findBlock(cursor.selectionStart());
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    const QString joined = first.text().left(cursor.selectionStart() - first.position()) + text +
+                           last.text().mid(cursor.selectionEnd() - last.position());
+    if (LongestLine(joined) > kLineCapacity) ThrowLimit();
     insertPlainText(text);
   });
 }

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-// The most characters the list holds. Far above any program a learner writes, and low
-// enough that opening, typing and running stay quick.
-inline constexpr qsizetype kListCapacity = 4 * 1024 * 1024;
+// The most characters the list holds, and the most one line of it holds. Far above any
+// program a learner writes (the interpreter reads 255 bytes of a line), and low enough that
+// opening, typing and running stay quick: the work of each key grows with its line's length.
+inline constexpr qsizetype kListCapacity = 16 * 1024 * 1024;
+inline constexpr qsizetype kLineCapacity = 64 * 1024;
 
 class ListEdit : public QPlainTextEdit {
   Q_OBJECT
@@ -20,7 +22,8 @@ class ListEdit : public QPlainTextEdit {
   // The whole text as code page 932 bytes, lines separated by "\r\n".
   std::string ListingBytes() const;
   // Replaces the whole text (code page 932, lines ended by "\r\n"). Throws VyrError with
-  // the list's limit message, changing nothing, when the text is larger than the list holds.
+  // the list's limit message, changing nothing, when the text or one of its lines is larger
+  // than the list holds.
   void SetListing(std::string_view cp932);
   // Puts the text (code page 932) in place of the list's text as one step for undo,
   // editing only the range where the two differ.

@@ -137,6 +137,31 @@ class ListTest : public QObject {
     QCOMPARE(s->desktop.messages[0].text, QString("文字列の大きさが メモ の制限を越えました."));
   }
 
+  void aLineLongerThanTheListHoldsIsRefused() {
+    const std::string longest(static_cast<std::size_t>(kLineCapacity), 'A');
+    QVERIFY_THROWS_EXCEPTION(vyr::VyrError, Memo()->SetListing("REM\r\n" + longest + "A\r\nEND"));
+    QCOMPARE(s->MemoText(), QString("REM\nEND\n"));
+    Memo()->SetListing("REM\r\n" + longest + "\r\nEND");
+    QCOMPARE(Memo()->document()->findBlockByNumber(1).length() - 1, int(kLineCapacity));
+    // Pasting into the middle of that line would make it longer than a line may be.
+    QTextCursor cursor = Memo()->textCursor();
+    cursor.setPosition(10);
+    Memo()->setTextCursor(cursor);
+    auto* copy = new QMimeData;
+    copy->setText("B");
+    QApplication::clipboard()->setMimeData(copy);
+    Memo()->paste();
+    QCOMPARE(Memo()->document()->findBlockByNumber(1).length() - 1, int(kLineCapacity));
+    QCOMPARE(s->desktop.messages.size(), std::size_t{1});
+    // A line break in the pasted text splits it again.
+    auto* split = new QMimeData;
+    split->setText("B\nC");
+    QApplication::clipboard()->setMimeData(split);
+    Memo()->paste();
+    QCOMPARE(Memo()->blockCount(), 4);
+    QCOMPARE(s->desktop.messages.size(), std::size_t{1});
+  }
+
   void writeBackIsOneStepForUndo() {
     s->Type("A\nbb\nC\n");
     Memo()->WriteBack("A\r\nBB\r\nC\r\n");
