@@ -162,6 +162,40 @@ class ListTest : public QObject {
     QCOMPARE(s->desktop.messages.size(), std::size_t{1});
   }
 
+  void everyChangeOfTheTextCountsAsAChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("typing") << "typing";
+    QTest::newRow("deleting") << "deleting";
+    QTest::newRow("pasting") << "pasting";
+    QTest::newRow("cutting") << "cutting";
+    QTest::newRow("undoing") << "undoing";
+  }
+  void everyChangeOfTheTextCountsAsAChange() {
+    QFETCH(QString, change);
+    if (change == "undoing") {
+      QTest::keyClicks(Memo(), "x");
+      s->M().ProgramChanged = false;
+    }
+    QVERIFY(!s->M().ProgramChanged);
+    if (change == "typing") QTest::keyClicks(Memo(), "line");
+    if (change == "deleting") {
+      PlaceCaret(2);
+      QTest::keyClick(Memo(), Qt::Key_Backspace);
+    }
+    if (change == "pasting") {
+      auto* copy = new QMimeData;
+      copy->setText("A");
+      QApplication::clipboard()->setMimeData(copy);
+      Memo()->paste();
+    }
+    if (change == "cutting") {
+      Memo()->selectAll();
+      Memo()->cut();
+    }
+    if (change == "undoing") Memo()->undo();
+    QVERIFY(s->M().ProgramChanged);
+  }
+
   void writeBackIsOneStepForUndo() {
     s->Type("A\nbb\nC\n");
     Memo()->WriteBack("A\r\nBB\r\nC\r\n");
