@@ -101,11 +101,21 @@ void Surface::FloodFill(int col, int row, TColor border) {
   const std::size_t width = static_cast<std::size_t>(width_);
   // The three bytes of a pixel are compared as one number, with no branch between them.
   const std::uint32_t borderKey = br | (std::uint32_t{bg} << 8) | (std::uint32_t{bb} << 16);
-  auto open = [&](std::size_t i) {
+  auto isBorder = [&](std::size_t i) {
     const std::uint8_t* p = pixels + i * 3;
-    return marks[i] == 0 && (p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)) != borderKey;
+    return (p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)) == borderKey;
   };
-  // Marks and paints a run of a row as soon as it is found, so no run is found twice.
+  auto open = [&](std::size_t i) { return marks[i] == 0 && !isBorder(i); };
+  // The last open column of the run that goes right from the open column c: the unmarked
+  // stretch is found by memchr, so inside it only the colours need to be compared.
+  auto extendRight = [&](std::size_t base, int c) {
+    const std::uint8_t* const rowMarks = marks + base;
+    const void* marked = std::memchr(rowMarks + c + 1, 1, static_cast<std::size_t>(width_ - 1 - c));
+    const int limit = marked ? static_cast<int>(static_cast<const std::uint8_t*>(marked) - rowMarks) - 1 : width_ - 1;
+    int right = c;
+    while (right < limit && !isBorder(base + right + 1)) ++right;
+    return right;
+  };
   // Four pixels of the fill colour, copied in whole where a run is long enough.
   std::uint8_t pattern[12];
   for (int i = 0; i < 12; i += 3) {
@@ -129,9 +139,9 @@ void Surface::FloodFill(int col, int row, TColor border) {
   std::vector<Run> pending;
   {
     const std::size_t base = static_cast<std::size_t>(row) * width;
-    int left = col, right = col;
+    int left = col;
     while (left > 0 && open(base + left - 1)) --left;
-    while (right < width_ - 1 && open(base + right + 1)) ++right;
+    const int right = extendRight(base, col);
     take(base + left, base + right);
     pending.push_back({row, left, right, -1, 0, -1});
   }
@@ -151,8 +161,7 @@ void Surface::FloodFill(int col, int row, TColor border) {
         int left = c;
         if (c == run.left)
           while (left > 0 && open(base + left - 1)) --left;
-        int right = c;
-        while (right < width_ - 1 && open(base + right + 1)) ++right;
+        const int right = extendRight(base, c);
         take(base + left, base + right);
         pending.push_back({r, left, right, run.row, run.left, run.right});
         c = right + 1;
