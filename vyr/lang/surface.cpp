@@ -94,11 +94,14 @@ void Surface::FloodFill(int col, int row, TColor border) {
   const std::uint8_t fr = RedOf(brush_), fg = GreenOf(brush_), fb = BlueOf(brush_);
   // A pixel is taken once: the mark lets the fill spread through pixels that already hold
   // the fill colour, as a border fill must, and keeps the work linear in the area. The marks
-  // are kept between fills so that a fill does not pay for fresh memory.
-  fillMarks_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  // are kept between fills, all clear, and each fill clears the rows it marked however it
+  // ends, so that a small fill costs no more than its own rows.
+  const std::size_t width = static_cast<std::size_t>(width_);
+  if (fillMarks_.size() != width * height_) fillMarks_.assign(width * height_, 0);
   std::uint8_t* const marks = fillMarks_.data();
   std::uint8_t* const pixels = pixels_.data();
-  const std::size_t width = static_cast<std::size_t>(width_);
+  int top = row, bottom = row;
+  auto clearMarks = [&] { std::memset(marks + top * width, 0, (bottom - top + 1) * width); };
   // The three bytes of a pixel are compared as one number, with no branch between them.
   const std::uint32_t borderKey = br | (std::uint32_t{bg} << 8) | (std::uint32_t{bb} << 16);
   auto isBorder = [&](std::size_t i) {
@@ -137,37 +140,46 @@ void Surface::FloodFill(int col, int row, TColor border) {
     int parentRow, parentLeft, parentRight;
   };
   std::vector<Run> pending;
-  {
-    const std::size_t base = static_cast<std::size_t>(row) * width;
-    int left = col;
-    while (left > 0 && open(base + left - 1)) --left;
-    const int right = extendRight(base, col);
-    take(base + left, base + right);
-    pending.push_back({row, left, right, -1, 0, -1});
-  }
-  while (!pending.empty()) {
-    const Run run = pending.back();
-    pending.pop_back();
-    for (const int r : {run.row - 1, run.row + 1}) {
-      if (r < 0 || r >= height_) continue;
-      const std::size_t base = static_cast<std::size_t>(r) * width;
-      const bool parent = r == run.parentRow;
-      for (int c = run.left; c <= run.right; ++c) {
-        if (parent && c >= run.parentLeft && c <= run.parentRight) c = run.parentRight + 1;
-        if (c > run.right) break;
-        if (!open(base + c)) continue;
-        // Only a run that starts at the left end can reach further left: inside, the pixel
-        // before c was found closed.
-        int left = c;
-        if (c == run.left)
-          while (left > 0 && open(base + left - 1)) --left;
-        const int right = extendRight(base, c);
-        take(base + left, base + right);
-        pending.push_back({r, left, right, run.row, run.left, run.right});
-        c = right + 1;
+  // Only the pending list can fail to grow; the marks are cleared all the same.
+  try {
+    {
+      const std::size_t base = static_cast<std::size_t>(row) * width;
+      int left = col;
+      while (left > 0 && open(base + left - 1)) --left;
+      const int right = extendRight(base, col);
+      take(base + left, base + right);
+      pending.push_back({row, left, right, -1, 0, -1});
+    }
+    while (!pending.empty()) {
+      const Run run = pending.back();
+      pending.pop_back();
+      for (const int r : {run.row - 1, run.row + 1}) {
+        if (r < 0 || r >= height_) continue;
+        const std::size_t base = static_cast<std::size_t>(r) * width;
+        const bool parent = r == run.parentRow;
+        for (int c = run.left; c <= run.right; ++c) {
+          if (parent && c >= run.parentLeft && c <= run.parentRight) c = run.parentRight + 1;
+          if (c > run.right) break;
+          if (!open(base + c)) continue;
+          // Only a run that starts at the left end can reach further left: inside, the pixel
+          // before c was found closed.
+          int left = c;
+          if (c == run.left)
+            while (left > 0 && open(base + left - 1)) --left;
+          const int right = extendRight(base, c);
+          take(base + left, base + right);
+          top = std::min(top, r);
+          bottom = std::max(bottom, r);
+          pending.push_back({r, left, right, run.row, run.left, run.right});
+          c = right + 1;
+        }
       }
     }
+  } catch (...) {
+    clearMarks();
+    throw;
   }
+  clearMarks();
 }
 
 void Surface::TextOut(int col, int row, std::string_view text) { PaintText(*this, col, row, text, fontColor_, fontPoints_); }
