@@ -74,6 +74,21 @@ void BM_Paint24WholePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint24WholePicture)->Unit(benchmark::kMillisecond);
 
+// A fill inside a box of 40 pixels a side, as the generated programs have them: the cost
+// should be that of its own area, not of the picture.
+void BM_PaintSmallBox(benchmark::State& state) {
+  vyr::Picture picture;
+  vyr::Surface& s = ClearedSurface(picture);
+  vyr::DrawBox(s, {300, 220, 340, 260, 0, 0});
+  int fill = 1;
+  for (auto _ : state) {
+    vyr::PaintArea(s, {320, 240, fill, 0, 0, 0});
+    fill = fill % 7 + 1;
+  }
+  benchmark::DoNotOptimize(s.Data());
+}
+BENCHMARK(BM_PaintSmallBox);
+
 // Ten characters whose glyphs were drawn once before.
 void BM_DrawText10(benchmark::State& state) {
   vyr::Picture picture;
