@@ -64,6 +64,8 @@ click() { xdotool mousemove --window "$list" "$1" "$2" click 1; sleep 0.3; }
 menu_file() { click 30 8; }
 menu_run() { click 87 8; }
 menu_picture() { click 150 8; }
+menu_help() { click 268 8; }
+item_version() { click 280 30; }
 item_save_as() { click 40 74; }
 item_exit() { click 40 96; }
 item_bmp() { click 173 30; }
@@ -189,8 +191,13 @@ xdotool mousemove --window "$errors" 324 532 click 1
 gone "ＶＹＲエラー"
 echo "ok: the error window shows the failing line and its button closes it"
 
-# Closing after a change offers save as; cancelling it still ends the program.
+# Closing after a change offers save as; cancelling it still ends the program, also while
+# the about box is open.
 xdotool windowfocus --sync "$list"
+menu_help
+item_version
+window "ＶＹＲ" >/dev/null
+screen 4-about
 menu_file
 item_exit
 dialog=$(window "名前を付けて保存")
