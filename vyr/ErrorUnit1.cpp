@@ -60,7 +60,10 @@ void TFormE::Button1Click() {
 
 void TFormE::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The outer size includes the frame, which is known only once the window is shown.
+  // The outer size includes the frame, which is known only once the window is shown. Later
+  // showings keep whatever size the user gave the window.
+  if (sized_) return;
+  sized_ = true;
   const QSize frame = frameGeometry().size() - size();
   if (size() + frame != kOuterSize) resize(kOuterSize - frame);
 }

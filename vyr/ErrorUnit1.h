@@ -27,4 +27,7 @@ class TFormE : public QWidget, public vyr::TErrorWindowOps {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  bool sized_ = false;
 };

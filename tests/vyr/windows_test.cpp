@@ -226,6 +226,16 @@ class WindowsTest : public QObject {
     QCOMPARE(s->E().Memo1->toPlainText(), QString());
   }
 
+  void errorWindowKeepsTheSizeTheUserGaveIt() {
+    s->E().Show();
+    s->E().resize(500, 650);
+    s->E().Hide();
+    s->E().Show();
+    QCOMPARE(s->E().size(), QSize(500, 650));
+    // The controls keep their places.
+    QCOMPARE(s->E().Button1->pos(), QPoint(288, 520));
+  }
+
   void closingTheGraphicsWindowHidesIt() {
     s->G().close();
     QVERIFY(!s->G().isVisible());
