@@ -412,7 +412,9 @@ TEST(BadInput, TenMillionLines) {
     std::ofstream out(program, std::ios::binary);
     for (int i = 0; i < kBlocks / 10000; ++i) out << chunk;
   }
-  EXPECT_EQ(TextListing(Read(program)).Count(), 4 * kBlocks);
+  const std::string text = Read(program);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 * kBlocks) << "every line end becomes CR LF";
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4 * kBlocks);
 
   const Outcome o = Render(folder, {"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 0) << o.err;
