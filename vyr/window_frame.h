@@ -1,4 +1,4 @@
-// What the secondary windows share about their frames and backgrounds.
+// What the windows share about their frames and backgrounds.
 #pragma once
 
 #include <QColor>
