@@ -2,6 +2,7 @@
 // rule, lossless open and save, the failures and what they leave, and closing.
 #include <sys/resource.h>
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <csignal>
@@ -198,16 +199,25 @@ class FileCommandsTest : public QObject {
     QCOMPARE(QByteArray::fromStdString(ReadBytes(s->Path("copy.vyr"))), bytes);
   }
 
-  void openingAMissingFileChangesNothing() {
-    const QString missing = s->Path("missing.vyr");
+  void openingAFileThatCannotBeReadChangesNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << "missing.vyr";
+    QTest::newRow("a folder") << "folder.vyr";
+    QTest::newRow("below a file") << "plain.vyr/x.vyr";
+  }
+  void openingAFileThatCannotBeReadChangesNothing() {
+    QFETCH(QString, name);
+    QDir(s->Path("")).mkdir("folder.vyr");
+    WriteBytes(s->Path("plain.vyr"), "REM\r\n");
+    const QString path = s->Path(name);
     s->Type("A");
-    Answer(missing);
+    Answer(path);
     s->M().N1->trigger();
-    QCOMPARE(LastMessage(), "ファイル " + missing + " は開けません.");
+    QCOMPARE(LastMessage(), "ファイル " + path + " は開けません.");
     QCOMPARE(s->desktop.messages.back().icon, QMessageBox::Critical);
     CheckState(true, "noname.vyr", "noname", "noname", "noname");
     QCOMPARE(s->MemoText(), QString("A"));
-    QCOMPARE(s->M().OpenDialog1.FileName, missing);
+    QCOMPARE(s->M().OpenDialog1.FileName, path);
   }
 
   void openingAFileTooLargeForTheListChangesNothing() {
@@ -220,13 +230,24 @@ class FileCommandsTest : public QObject {
     QCOMPARE(s->MemoText(), QString("REM\nEND\n"));
   }
 
-  void saveAsIntoAMissingFolderIsReported() {
+  void saveAsWhereNoFileCanBeCreatedIsReported_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << "no such folder/x";
+    QTest::newRow("below a file") << "plain.vyr/x";
+    QTest::newRow("onto a folder") << "folder";
+  }
+  void saveAsWhereNoFileCanBeCreatedIsReported() {
+    QFETCH(QString, name);
+    QDir(s->Path("")).mkdir("folder.vyr");
+    WriteBytes(s->Path("plain.vyr"), "REM\r\n");
     s->Type("A");
-    const QString name = s->Path("no such folder/x");
-    Answer(name);
+    const QString chosen = s->Path(name);
+    Answer(chosen);
     s->M().Save1->trigger();
-    QCOMPARE(LastMessage(), "ファイル " + name + ".vyr を作成できません.");
-    CheckState(true, "noname.vyr", "noname", name + ".vyr", "noname");
+    QCOMPARE(LastMessage(), "ファイル " + chosen + ".vyr を作成できません.");
+    CheckState(true, "noname.vyr", "noname", chosen + ".vyr", "noname");
+    QCOMPARE(ReadBytes(s->Path("plain.vyr")), std::string("REM\r\n"));
+    QVERIFY(QFileInfo(s->Path("folder.vyr")).isDir());
   }
 
   void overwriteOfAReadOnlyFileIsRefused() {
