@@ -59,17 +59,22 @@ gone() {
   fail "window \"$1\" is still shown"
 }
 
-# Places in the program list window: the menu bar's items and the items under them.
-click() { xdotool mousemove --window "$list" "$1" "$2" click 1; sleep 0.3; }
-menu_file() { click 30 8; }
+# Places on the program list window's menu bar. An item under a bar item is chosen with the
+# arrow keys: Qt hands them to the menu that the click opened, in order, however slowly the
+# menu comes up.
+click() { xdotool mousemove --window "$list" "$1" "$2" click 1; }
+choose() {
+  click "$1" 8
+  local downs
+  for downs in $(seq "$2"); do xdotool key Down; done
+  xdotool key Return
+}
 menu_run() { click 87 8; }
-menu_picture() { click 150 8; }
-menu_help() { click 268 8; }
-item_version() { click 280 30; }
-item_save_as() { click 40 74; }
-item_exit() { click 40 96; }
-item_bmp() { click 173 30; }
-item_jpg() { click 173 52; }
+item_save_as() { choose 30 3; }
+item_exit() { choose 30 4; }
+item_bmp() { choose 150 1; }
+item_jpg() { choose 150 2; }
+item_version() { choose 268 1; }
 
 type_program() {
   xdotool mousemove --window "$list" 150 200 click 1
@@ -79,7 +84,6 @@ type_program() {
     xdotool type --delay 2 -- "$line"
     xdotool key Return
   done <"$1"
-  sleep 0.3
 }
 
 # Answers a save dialog with a full path.
@@ -92,7 +96,6 @@ answer_dialog() {
   screen "dialog-$(basename "$1")-$((++dialogs))"
   xdotool key Return
   gone "名前を付けて保存"
-  sleep 0.3
 }
 
 wait_for_file() {
@@ -108,6 +111,28 @@ same_pixels() {
   "$CONVERT" "$1" -depth 8 "rgb:$work/a.rgb"
   "$CONVERT" "$2" -depth 8 "rgb:$work/b.rgb"
   cmp -s "$work/a.rgb" "$work/b.rgb"
+}
+
+# Waits (at most ten seconds) until the graphics window shows the picture, keeping the
+# last screenshot.
+window_shows() {
+  for _ in $(seq 50); do
+    "$IMPORT" -window "$graphics" "$work/screen.png"
+    same_pixels "$work/screen.png" "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The text the clipboard holds once it equals the expected one, or after ten seconds.
+clipboard_when() {
+  local text=""
+  for _ in $(seq 50); do
+    text=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$text" = "$1" ] && break
+    sleep 0.2
+  done
+  printf '%s' "$text"
 }
 
 dialogs=0
@@ -142,31 +167,29 @@ END
 PROGRAM
 type_program "$work/program.txt"
 menu_run
-
-# The picture in the window is the picture vyr-render draws.
-"$IMPORT" -window "$graphics" "$work/screen.png"
-screen 2-run
-menu_file
-item_save_as
-answer_dialog "$work/house"
-wait_for_file "$work/house.vyr"
 printf '%s\r\n' 'REM A HOUSE UNDER THE SUN' 'BOX 20 20 620 460 0' 'PAINT24 30 30 255 200 150' \
   'BOX 200 60 440 260 0' 'PAINT 320 160 6 0' 'LINE 200 260 320 360 2' 'LINE 320 360 440 260 2' \
   'LINE 440 260 200 260 2' 'PAINT 320 300 2 2' 'CIRCLE 540 390 40 2' 'PAINT 540 390 6 2' \
   'ARC 320 60 40 0 180 4' 'TEXT 40 440 0 VYR TEST' 'END' >"$work/expected.vyr"
+"$RENDER" -o "$work/render.png" "$work/expected.vyr"
+
+# The picture in the window is the picture vyr-render draws.
+window_shows "$work/render.png" || fail "the graphics window does not show the rendered picture"
+screen 2-run
+
+# The run wrote the normalised listing back: saved as, it is what vyr-render ran.
+item_save_as
+answer_dialog "$work/house"
+wait_for_file "$work/house.vyr"
 cmp -s "$work/house.vyr" "$work/expected.vyr" || fail "the saved program is not the normalised listing"
-"$RENDER" -o "$work/render.png" "$work/house.vyr"
-same_pixels "$work/screen.png" "$work/render.png" || fail "the graphics window does not show the rendered picture"
 echo "ok: the graphics window shows what vyr-render draws"
 
 # The picture saves, named after the program by the dialogs, hold the same bytes.
-menu_picture
 item_bmp
 answer_dialog "$work/house"
 wait_for_file "$work/house.bmp"
 "$RENDER" -o "$work/render.bmp" "$work/house.vyr"
 cmp -s "$work/house.bmp" "$work/render.bmp" || fail "the saved bitmap differs from vyr-render's"
-menu_picture
 item_jpg
 answer_dialog "$work/house"
 wait_for_file "$work/house.jpg"
@@ -182,8 +205,7 @@ errors=$(window "ＶＹＲエラー")
 screen 3-error
 xdotool mousemove --window "$errors" 100 100 click 1
 xdotool key ctrl+a ctrl+c
-sleep 0.3
-shown=$(xclip -o -selection clipboard)
+shown=$(clipboard_when "  2行：設定値が足りません")
 [ "$shown" = "  2行：設定値が足りません" ] || fail "the error window shows \"$shown\""
 rendered=$(printf 'rem\r\nline 10 10\r\nEND\r\n' | "$RENDER" - 2>&1 >/dev/null || true)
 [ "$shown" = "$rendered" ] || fail "vyr-render reports \"$rendered\""
@@ -194,11 +216,9 @@ echo "ok: the error window shows the failing line and its button closes it"
 # Closing after a change offers save as; cancelling it still ends the program, also while
 # the about box is open.
 xdotool windowfocus --sync "$list"
-menu_help
 item_version
 window "ＶＹＲ" >/dev/null
 screen 4-about
-menu_file
 item_exit
 dialog=$(window "名前を付けて保存")
 xdotool windowfocus --sync "$dialog"
