@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "fonts.h"
+#include "japanese.h"
 #include "startup.h"
 
 int main(int argc, char* argv[]) {
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
   application.setApplicationName(QStringLiteral("vyr"));
   application.setDesktopFileName(QStringLiteral("vyr"));
   RegisterFontSubstitutions();
+  UseJapaneseQtTexts(application);
 
   TWindows windows;
   windows.ShowMain();
