@@ -198,6 +198,12 @@ class WindowsTest : public QObject {
     QVERIFY(!windows.FormE.isVisible());
     windows.ShowMain();
     QVERIFY(windows.FormM.isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(&windows.FormM));
+  }
+
+  void faceStandInsAreQtSubstitutions() {
+    QCOMPARE(QFont::substitute("ＭＳ Ｐゴシック").toLower(), QString("ipapgothic"));
+    QCOMPARE(QFont::substitute("ＭＳ ゴシック").toLower(), QString("ipagothic"));
   }
 
   void aboutBoxShowsOnceAndItsButtonHidesIt() {
