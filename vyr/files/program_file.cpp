@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 
-#include "codec.h"
 #include "file_descriptor.h"
 #include "safe_file.h"
 #include "types.h"
@@ -25,19 +24,16 @@ std::string ProgramTextFromBytes(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 16);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == '\r' || b == '\n') {
-      text += "\r\n";
-      if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else if (IsLeadByte(b) && i + 1 < bytes.size() &&
-               IsTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
-      // "\r" and "\n" are no trail bytes, so a lead byte before a line end stays single.
-      text += bytes[i];
-      text += bytes[++i];
-    } else {
-      text += bytes[i];
-    }
+  // "\r" and "\n" are never the second byte of a double-byte character, so every one of
+  // them is a line end and the text between them is copied whole.
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = bytes.find_first_of("\r\n", start);
+    text.append(bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    text += "\r\n";
+    start = end + 1;
+    if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
   }
   return text;
 }
