@@ -388,9 +388,12 @@ TEST(BadInput, ALineOf100Megabytes) {
     const std::string chunk(1 << 20, '9');
     for (std::size_t i = 0; i < digits; i += chunk.size()) out << chunk;
   }
-  const std::string text = Read(program);
-  EXPECT_EQ(text.size(), 13 + digits);
-  EXPECT_EQ(text.substr(0, 14), "line 1 2 3 4 9");
+  {
+    // Gone before vyr-render starts: a child is charged with what its parent held at the fork.
+    const std::string text = Read(program);
+    EXPECT_EQ(text.size(), 13 + digits);
+    EXPECT_EQ(text.substr(0, 14), "line 1 2 3 4 9");
+  }
 
   const Outcome o = Render(folder, {"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 1);
@@ -412,9 +415,11 @@ TEST(BadInput, TenMillionLines) {
     std::ofstream out(program, std::ios::binary);
     for (int i = 0; i < kBlocks / 10000; ++i) out << chunk;
   }
-  const std::string text = Read(program);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 * kBlocks) << "every line end becomes CR LF";
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4 * kBlocks);
+  {
+    const std::string text = Read(program);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 * kBlocks) << "every line end becomes CR LF";
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4 * kBlocks);
+  }
 
   const Outcome o = Render(folder, {"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 0) << o.err;
