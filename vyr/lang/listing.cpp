@@ -13,8 +13,15 @@ void TListingOps::DeleteEmptyLines() {
   }
 }
 
+// The number of pieces is counted first, so that the list is made once at its size: grown
+// by doubling, a listing of millions of short lines would take half as much again.
 TextListing::TextListing(std::string_view text) {
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
+  }
   pieces_.clear();
+  pieces_.reserve(breaks + 1);
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r' && text[i] != '\n') continue;
