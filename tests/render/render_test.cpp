@@ -1,6 +1,7 @@
 // vyr-render end to end: the program is run as a user runs it, and its exit status,
 // standard error and output files are checked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +31,14 @@ void Spit(const fs::path& p, std::string_view bytes) {
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  for (char c : s) {
+    if (c == '\'')
+      q.append("'\\''");
+    else
+      q.push_back(c);
+  }
+  q.push_back('\'');
+  return q;
 }
 
 struct Result {
@@ -60,9 +67,10 @@ class VyrRender : public ::testing::Test {
 
   Result Render(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
     std::string cmd = Quote(VYR_RENDER);
-    for (const auto& a : args) cmd += " " + Quote(a);
+    for (const auto& a : args) cmd.append(" ").append(Quote(a));
     Spit(Path("stdin"), stdinBytes);
-    cmd += " <" + Quote(Path("stdin")) + " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    cmd.append(" <").append(Quote(Path("stdin"))).append(" >").append(Quote(Path("stdout")));
+    cmd.append(" 2>").append(Quote(Path("stderr")));
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("stdout")), Slurp(Path("stderr"))};
   }
@@ -144,6 +152,7 @@ TEST_F(VyrRender, APictureNeverMadeIsSavedWhite) {
 TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
   const auto prog = Program("p.vyr", "LINE 0 0 10 10 1\r\n");
   Spit(Path("keep.png"), "precious");
+  ASSERT_EQ(mkfifo(Path("pipe.vyr").c_str(), 0644), 0);  // refused at once, never waited on
   const struct {
     std::vector<std::string> args;
     std::string mentions;
@@ -155,6 +164,7 @@ TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
       {{"-o"}, "-o"},
       {{"-o", Path("keep.png").string(), Path("missing.vyr").string()}, "missing.vyr"},
       {{"-o", Path("keep.png").string(), dir_.string()}, dir_.string()},
+      {{"-o", Path("keep.png").string(), Path("pipe.vyr").string()}, "pipe.vyr"},
       {{"-o", Path("no/such/dir/x.png").string(), prog}, "x.png"},
       {{"--listing", Path("no/such/dir/l.vyr").string(), prog}, "l.vyr"},
   };

@@ -5,7 +5,9 @@
 // The programs run in turn on one picture, one error window and one graphics window, as if
 // each were opened and run in one session of the editor.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -116,16 +118,17 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
-// Why a path cannot be read, as the system says it.
+// Why a path cannot be read, as the system says it. The open does not wait for a writer, so
+// a named pipe is answered at once.
 std::string ReadFailure(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-    return "read error";
-  }
-  return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "read error";
 }
 
 std::string ReadProgram(const std::string& path) {
