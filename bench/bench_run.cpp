@@ -36,15 +36,7 @@ BENCHMARK(BM_RunTexts)->Unit(benchmark::kMillisecond);
 void BM_NormaliseOnly(benchmark::State& state) {
   std::string text = "end\r\n";
   for (int i = 0; i < 100000; ++i) text += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "   \r\n" : "  line 1 2 3 4 5  \r\n";
-  vyr::ErrorList errors;
-  vyr::GraphicsState graphics;
-  vyr::Picture picture;
-  for (auto _ : state) {
-    vyr::TextListing listing(text);
-    vyr::RunProgram(listing, errors, graphics, picture);
-    benchmark::DoNotOptimize(listing.Count());
-  }
-  state.SetItemsProcessed(state.iterations() * 100001);
+  RunText(state, text);
 }
 BENCHMARK(BM_NormaliseOnly)->Unit(benchmark::kMillisecond);
 
