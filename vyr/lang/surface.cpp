@@ -90,7 +90,6 @@ void Surface::LineTo(int col, int row) {
 
 void Surface::FloodFill(int col, int row, TColor border) {
   if (!Contains(col, row) || Pixel(col, row) == border) return;
-  const std::uint8_t br = RedOf(border), bg = GreenOf(border), bb = BlueOf(border);
   const std::uint8_t fr = RedOf(brush_), fg = GreenOf(brush_), fb = BlueOf(brush_);
   // A pixel is taken once: the mark lets the fill spread through pixels that already hold
   // the fill colour, as a border fill must, and keeps the work linear in the area. The marks
@@ -102,11 +101,10 @@ void Surface::FloodFill(int col, int row, TColor border) {
   std::uint8_t* const pixels = pixels_.data();
   int top = row, bottom = row;
   auto clearMarks = [&] { std::memset(marks + top * width, 0, (bottom - top + 1) * width); };
-  // The three bytes of a pixel are compared as one number, with no branch between them.
-  const std::uint32_t borderKey = br | (std::uint32_t{bg} << 8) | (std::uint32_t{bb} << 16);
+  // The three bytes of a pixel are compared as one colour value, with no branch between them.
   auto isBorder = [&](std::size_t i) {
     const std::uint8_t* p = pixels + i * 3;
-    return (p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)) == borderKey;
+    return MakeColor(p[0], p[1], p[2]) == border;
   };
   auto open = [&](std::size_t i) { return marks[i] == 0 && !isBorder(i); };
   // The last open column of the run that goes right from the open column c: the unmarked
