@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,7 +18,10 @@ struct GdiCase {
 
 inline std::vector<GdiCase> ReadGdiCases(const std::string& name) {
   std::vector<GdiCase> cases;
-  std::ifstream in(std::string(VYR_GDI_DIR) + "/" + name);
+  const std::string path = std::string(VYR_GDI_DIR) + "/" + name;
+  std::ifstream in(path);
+  // A missing data file must fail the test that reads it, not pass it with no cases.
+  if (!in) throw std::runtime_error("cannot open the measured pixel file " + path);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
