@@ -17,6 +17,7 @@
 #include "GraphUnit1.h"
 #include "failure.h"
 #include "fonts.h"
+#include "help_page.h"
 #include "vyr/files/files.h"
 #include "vyr/lang/lang.h"
 #include "window_frame.h"
@@ -251,6 +252,5 @@ void TFormM::N3Click() {
 }
 
 void TFormM::Help2Click() {
-  const QString page = QDir::current().absoluteFilePath(QStringLiteral("vyrhelp.htm"));
-  if (QFileInfo(page).isFile()) Desktop::Current().OpenDocument(QUrl::fromLocalFile(page));
+  if (const auto page = FindHelpPage()) Desktop::Current().OpenDocument(QUrl::fromLocalFile(*page));
 }

@@ -3,6 +3,8 @@
 // the error window, both hidden.
 #pragma once
 
+#include <QString>
+
 #include "AboutUnit1.h"
 #include "ErrorUnit1.h"
 #include "GraphUnit1.h"
@@ -13,6 +15,10 @@ class TWindows {
   TWindows();
   // Shows the program list window last, in front of the others.
   void ShowMain();
+  // Opens the program file named on the command line through the open command itself, as if
+  // the user had chosen it in the open dialog: a relative name is taken from the current
+  // folder and becomes the absolute path a dialog returns.
+  void OpenAtStart(const QString& file);
 
   TFormM FormM;
   TFormG FormG;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "failure.h"
+#include "help_page.h"
 #include "shell_fixture.h"
 
 class WindowsTest : public QObject {
@@ -251,8 +252,11 @@ class WindowsTest : public QObject {
   }
 
   void helpOpensThePageOfTheCurrentFolder() {
+    // With none in the folder, the installed page, where there is one.
     s->M().Help2->trigger();
-    QVERIFY(s->desktop.opened.empty());
+    const auto installed = FindHelpPage(QString(), InstalledDataFolder());
+    QCOMPARE(s->desktop.opened.size(), std::size_t{installed ? 1u : 0u});
+    s->desktop.opened.clear();
     QVERIFY(s->desktop.messages.empty());
     WriteBytes(s->Path("vyrhelp.htm"), "<html></html>");
     s->M().Help2->trigger();

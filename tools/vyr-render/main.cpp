@@ -92,7 +92,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       std::cout << kUsage;
       return false;
     } else if (arg == "--version") {
-      std::cout << "vyr-render 1.4\n";
+      std::cout << "vyr-render " VYR_VERSION "\n";
       return false;
     } else if (arg == "-o" || arg == "--output") {
       o.picture = value(arg);
