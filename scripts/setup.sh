@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool xclip imagemagick x11-utils xauth
   python3 python3-pil time
+  xdg-utils desktop-file-utils shared-mime-info
+  dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
 )
 missing=()
 for p in "${packages[@]}"; do

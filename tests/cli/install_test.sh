@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# install_test.sh BUILD_DIR: where cmake --install puts the help page, the samples, the desktop
+# entry and the file type, and that it updates the MIME and desktop databases only for a
+# direct install, not for a staged one (DESTDIR), which packages leave to the system.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/stage.log"
+stage="$work/stage/usr/share"
+for f in vyr/vyrhelp.htm vyr/examples/house.vyr applications/vyr.desktop mime/packages/vyr.xml; do
+  [ -f "$stage/$f" ] || fail "a staged install has no share/$f"
+done
+[ ! -e "$stage/doc/vyr/examples" ] || fail "the samples are still under share/doc"
+grep -qx 'Exec=vyr %f' "$stage/applications/vyr.desktop" || fail "the desktop entry does not pass the file"
+grep -qx 'MimeType=text/x-vyr;' "$stage/applications/vyr.desktop" || fail "the desktop entry declares no file type"
+! grep -q '^Path=' "$stage/applications/vyr.desktop" || fail "the desktop entry sets a working folder"
+grep -q 'glob pattern="\*.vyr"' "$stage/mime/packages/vyr.xml" || fail "the file type has no *.vyr glob"
+[ ! -e "$stage/mime/mime.cache" ] || fail "a staged install updated the MIME database"
+[ ! -e "$stage/applications/mimeinfo.cache" ] || fail "a staged install updated the desktop database"
+! grep -q 'Updating' "$work/stage.log" || fail "a staged install updated a database"
+
+cmake --install "$build" --prefix "$work/direct" >"$work/direct.log"
+direct="$work/direct/share"
+if command -v update-mime-database >/dev/null; then
+  [ -f "$direct/mime/mime.cache" ] || fail "a direct install did not update the MIME database"
+  grep -q 'text/x-vyr' "$direct/mime/types" || fail "the MIME database does not know text/x-vyr"
+fi
+if command -v update-desktop-database >/dev/null; then
+  grep -qx 'text/x-vyr=vyr.desktop;' "$direct/applications/mimeinfo.cache" ||
+    fail "the desktop database does not open text/x-vyr with vyr"
+fi
+echo "ok: staged and direct installs"
