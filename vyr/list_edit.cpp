@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -73,11 +74,48 @@ qsizetype LongestLine(const QString& text) {
 
 [[noreturn]] void ThrowLimit() { throw vyr::VyrError(kLimitMessage.toStdString()); }
 
+// A form mark has no glyph in the list's face, and font merging would take one from some
+// other face, whose taller cell moves the line's baseline; drawn in the list's face alone, the
+// mark is an invisible nothing. Done for the blocks of each change, as they are laid out anew.
+void KeepMarksInTheListFace(QTextDocument* document, int from, int added) {
+  QTextCharFormat listFaceOnly;
+  listFaceOnly.setFontStyleStrategy(QFont::NoFontMerging);
+  const QTextBlock end = document->findBlock(from + added).next();
+  for (QTextBlock block = document->findBlock(from); block.isValid() && block != end; block = block.next()) {
+    QList<QTextLayout::FormatRange> marks;
+    const QString text = block.text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (vyr::IsFormMark(text[i].unicode())) marks.append({static_cast<int>(i), 1, listFaceOnly});
+    }
+    QTextLayout* layout = block.layout();
+    if (marks.isEmpty() && layout->formats().isEmpty()) continue;
+    layout->setFormats(marks);
+    document->markContentsDirty(block.position(), block.length());
+  }
+}
+
+// A click beside a mark, which is drawn apart from its character, may land between the two;
+// the caret and the selection's ends then go past the mark, so that the two stay one character.
+void KeepCaretOffMarks(QPlainTextEdit* edit) {
+  const QTextDocument* document = edit->document();
+  const auto between = [&](int position) { return vyr::IsFormMark(document->characterAt(position).unicode()); };
+  QTextCursor cursor = edit->textCursor();
+  const int anchor = cursor.anchor();
+  const int position = cursor.position();
+  if (!between(anchor) && !between(position)) return;
+  cursor.setPosition(between(anchor) ? anchor + 1 : anchor);
+  cursor.setPosition(between(position) ? position + 1 : position, QTextCursor::KeepAnchor);
+  edit->setTextCursor(cursor);
+}
+
 }  // namespace
 
 QString StorableText(const QString& text) { return ListText(ToCp932(WithoutFormMarks(text))); }
 
 ListEdit::ListEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int from, int, int added) { KeepMarksInTheListFace(document(), from, added); });
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { KeepCaretOffMarks(this); });
   setTabChangesFocus(true);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAnywhere);
