@@ -78,6 +78,7 @@ qsizetype LongestLine(const QString& text) {
 // other face, whose taller cell moves the line's baseline; drawn in the list's face alone, the
 // mark is an invisible nothing. Done for the blocks of each change, as they are laid out anew.
 void KeepMarksInTheListFace(QTextDocument* document, int from, int added) {
+  constexpr int kHasMarks = 1;
   QTextCharFormat listFaceOnly;
   listFaceOnly.setFontStyleStrategy(QFont::NoFontMerging);
   const QTextBlock end = document->findBlock(from + added).next();
@@ -87,9 +88,11 @@ void KeepMarksInTheListFace(QTextDocument* document, int from, int added) {
     for (qsizetype i = 0; i < text.size(); ++i) {
       if (vyr::IsFormMark(text[i].unicode())) marks.append({static_cast<int>(i), 1, listFaceOnly});
     }
-    QTextLayout* layout = block.layout();
-    if (marks.isEmpty() && layout->formats().isEmpty()) continue;
-    layout->setFormats(marks);
+    // The block's state tells whether its layout holds formats, so that a block with no mark,
+    // nearly every one, costs no layout of its own before it is shown.
+    if (marks.isEmpty() && block.userState() != kHasMarks) continue;
+    block.setUserState(marks.isEmpty() ? -1 : kHasMarks);
+    block.layout()->setFormats(marks);
     document->markContentsDirty(block.position(), block.length());
   }
 }
