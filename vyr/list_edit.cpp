@@ -4,8 +4,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "failure.h"
@@ -101,6 +101,7 @@ void KeepMarksInTheListFace(QTextDocument* document, int from, int added) {
 // the caret and the selection's ends then go past the mark, so that the two stay one character.
 void KeepCaretOffMarks(QPlainTextEdit* edit) {
   const QTextDocument* document = edit->document();
+  // A position is between the two when the character after it is a mark.
   const auto between = [&](int position) { return vyr::IsFormMark(document->characterAt(position).unicode()); };
   QTextCursor cursor = edit->textCursor();
   const int anchor = cursor.anchor();
