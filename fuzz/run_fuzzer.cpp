@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = vyr::ProgramTextFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
-  Check(vyr::Utf8ToCp932(vyr::Cp932ToUtf8(text)) == text, "the codec gives back the program's bytes");
+  Check(vyr::Utf8ToCp932(vyr::Cp932ToMarkedUtf8(text)) == text, "the codec gives back the program's bytes");
 
   Outcome first = Run(text);
   for (const std::string& line : first.lines) Check(line.size() <= 255, "a normalised line holds at most 255 bytes");

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "failure.h"
@@ -14,11 +15,16 @@ namespace {
 
 const QString kLimitMessage = QStringLiteral("文字列の大きさが メモ の制限を越えました");
 
-// Code page 932 text as the list holds it, with "\r\n" as "\n". Decoded here in one pass,
-// straight to UTF-16, as opening a long program spends much of its time here.
+// The list's own clipboard format: the selection's code page 932 bytes, so that a cut and a
+// paste inside the list keep every code, while other programs get plain text.
+const QString kBytesFormat = QStringLiteral("application/x-vyr-cp932");
+
+// Code page 932 text as the list holds it, with "\r\n" as "\n" and each second code of a
+// character marked (see codec.h). Decoded here in one pass, straight to UTF-16, as opening a
+// long program spends much of its time here.
 QString ListText(std::string_view cp932) {
   // No character takes more UTF-16 units than bytes: the code page maps into the basic
-  // plane only, and a raw byte is one private-use unit.
+  // plane only, a raw byte is one private-use unit, and only a double-byte code has a mark.
   QString text(static_cast<qsizetype>(cp932.size()), Qt::Uninitialized);
   QChar* out = text.data();
   qsizetype length = 0;
@@ -30,13 +36,20 @@ QString ListText(std::string_view cp932) {
       ++pos;
       continue;
     }
-    out[length++] = QChar(static_cast<char16_t>(vyr::DecodeCp932Char(cp932, pos)));
+    char32_t mark = 0;
+    out[length++] = QChar(static_cast<char16_t>(vyr::DecodeCp932Char(cp932, pos, mark)));
+    if (mark != 0) out[length++] = QChar(static_cast<char16_t>(mark));
   }
   text.truncate(length);
   return text;
 }
 
 std::string ToCp932(const QString& text) { return vyr::Utf8ToCp932(text.toUtf8().toStdString()); }
+
+QString WithoutFormMarks(QString text) {
+  text.removeIf([](QChar c) { return vyr::IsFormMark(c.unicode()); });
+  return text;
+}
 
 // Every kind of line break a pasted text may hold becomes the one the document keeps.
 QString WithBlockBreaks(QString text) {
@@ -61,11 +74,52 @@ qsizetype LongestLine(const QString& text) {
 
 [[noreturn]] void ThrowLimit() { throw vyr::VyrError(kLimitMessage.toStdString()); }
 
+// A form mark has no glyph in the list's face, and font merging would take one from some
+// other face, whose taller cell moves the line's baseline; drawn in the list's face alone, the
+// mark is an invisible nothing. Done for the blocks of each change, as they are laid out anew.
+void KeepMarksInTheListFace(QTextDocument* document, int from, int added) {
+  constexpr int kHasMarks = 1;
+  QTextCharFormat listFaceOnly;
+  listFaceOnly.setFontStyleStrategy(QFont::NoFontMerging);
+  const QTextBlock end = document->findBlock(from + added).next();
+  for (QTextBlock block = document->findBlock(from); block.isValid() && block != end; block = block.next()) {
+    QList<QTextLayout::FormatRange> marks;
+    const QString text = block.text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (vyr::IsFormMark(text[i].unicode())) marks.append({static_cast<int>(i), 1, listFaceOnly});
+    }
+    // The block's state tells whether its layout holds formats, so that a block with no mark,
+    // nearly every one, costs no layout of its own before it is shown.
+    if (marks.isEmpty() && block.userState() != kHasMarks) continue;
+    block.setUserState(marks.isEmpty() ? -1 : kHasMarks);
+    block.layout()->setFormats(marks);
+    document->markContentsDirty(block.position(), block.length());
+  }
+}
+
+// A click beside a mark, which is drawn apart from its character, may land between the two;
+// the caret and the selection's ends then go past the mark, so that the two stay one character.
+void KeepCaretOffMarks(QPlainTextEdit* edit) {
+  const QTextDocument* document = edit->document();
+  // A position is between the two when the character after it is a mark.
+  const auto between = [&](int position) { return vyr::IsFormMark(document->characterAt(position).unicode()); };
+  QTextCursor cursor = edit->textCursor();
+  const int anchor = cursor.anchor();
+  const int position = cursor.position();
+  if (!between(anchor) && !between(position)) return;
+  cursor.setPosition(between(anchor) ? anchor + 1 : anchor);
+  cursor.setPosition(between(position) ? position + 1 : position, QTextCursor::KeepAnchor);
+  edit->setTextCursor(cursor);
+}
+
 }  // namespace
 
-QString StorableText(const QString& text) { return ListText(ToCp932(text)); }
+QString StorableText(const QString& text) { return ListText(ToCp932(WithoutFormMarks(text))); }
 
 ListEdit::ListEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int from, int, int added) { KeepMarksInTheListFace(document(), from, added); });
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { KeepCaretOffMarks(this); });
   setTabChangesFocus(true);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAnywhere);
@@ -122,6 +176,18 @@ void ListEdit::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(&plain);
     return;
   }
+  if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier) && !isReadOnly()) {
+    // The key takes back one code unit, and a form mark alone shows nothing: it takes the
+    // character before the mark with it, as it takes any other character whole.
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && cursor.position() > 0 &&
+        vyr::IsFormMark(document()->characterAt(cursor.position() - 1).unicode())) {
+      cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      setTextCursor(cursor);
+      return;
+    }
+  }
   const QString typed = event->text();
   if (!isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint()) {
     // A character that code page 932 cannot hold is typed as what the file would store.
@@ -148,10 +214,23 @@ void ListEdit::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit Clicked();
 }
 
+QMimeData* ListEdit::createMimeDataFromSelection() const {
+  QString text = textCursor().selectedText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  auto* data = new QMimeData;
+  data->setText(WithoutFormMarks(text));
+  const std::string bytes = ToCp932(text);
+  data->setData(kBytesFormat, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return data;
+}
+
 void ListEdit::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) return;
   Guarded(this, [&] {
-    const QString text = StorableText(WithBlockBreaks(source->text()));
+    // Text from the list keeps each code it had; text from elsewhere takes the preferred ones.
+    const QString text = source->hasFormat(kBytesFormat)
+                             ? WithBlockBreaks(ListText(source->data(kBytesFormat).toStdString()))
+                             : StorableText(WithBlockBreaks(source->text()));
     const QTextCursor cursor = textCursor();
     const qsizetype replaced = cursor.selectionEnd() - cursor.selectionStart();
     if (document()->characterCount() - 1 - replaced + text.size() > kListCapacity) ThrowLimit();

@@ -39,8 +39,12 @@ class ListEdit : public QPlainTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The selection leaves the list as plain text without form marks, and as its code page 932
+  // bytes for a paste into the list.
+  QMimeData* createMimeDataFromSelection() const override;
   void insertFromMimeData(const QMimeData* source) override;
 };
 
-// The text as it comes back from code page 932: what the list would store of it.
+// The text as it comes back from code page 932: what the list would store of it, each
+// character in its preferred code.
 QString StorableText(const QString& text);

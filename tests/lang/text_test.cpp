@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "codec.h"
 #include "surface.h"
 
 namespace vyr {
@@ -156,6 +158,50 @@ TEST(TextTest, BytesThatAreNoCharacterShowTheMissingGlyphBox) {
   const int widthOfBox = MeasureText("\xFF", 10).width;
   EXPECT_GT(widthOfBox, 0);
   EXPECT_EQ(MeasureText("A\xFF\xFF", 10).width, MeasureText("A", 10).width + 2 * widthOfBox);
+}
+
+// Every double-byte code that is a character draws the glyph of its character, as the code
+// that the character encodes to (its preferred code) draws it: one glyph in one advance, and
+// never the missing-glyph box with a stray single-byte glyph beside it. The box is right for
+// the user-defined area, which no face fills, and for the n-ary summation 87 94, which the
+// stand-in face lacks.
+TEST(TextTest, EveryDoubleByteCharacterDrawsTheGlyphOfItsCharacter) {
+  constexpr int kCellsWide = 3;
+  constexpr std::string_view kSummation = "\x87\x94";
+  const auto draw = [](std::string_view text) {
+    Surface s(16 * kCellsWide, 16);
+    PaintText(s, 0, 0, text, kBlack, 10);
+    return std::vector<std::uint8_t>(s.Data(), s.Data() + s.Stride() * static_cast<std::size_t>(s.Height()));
+  };
+  const auto box = draw("\xFF");
+  int compared = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
+      const std::string code = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::size_t pos = 0;
+      DecodeCp932Char(code, pos);
+      if (pos != 2) continue;
+      const std::string preferred = Utf8ToCp932(Cp932ToUtf8(code));
+      const auto drawn = draw(code);
+      EXPECT_EQ(drawn, draw(preferred)) << std::hex << lead << " " << trail;
+      EXPECT_EQ(MeasureText(code, 10).width, MeasureText(preferred, 10).width) << std::hex << lead << " " << trail;
+      const bool userDefined = lead >= 0xF0 && lead <= 0xF9;
+      if (!userDefined && code != kSummation) {
+        EXPECT_NE(drawn, box) << std::hex << lead << " " << trail;
+      }
+      if (code != preferred) ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 398);
+}
+
+// ED 40 was drawn as the missing-glyph box for ED and an "@" for 40.
+TEST(TextTest, ASecondCodeDrawsOneCharacterNotTwo) {
+  EXPECT_EQ(Drawn("\xED\x40"), Drawn("\xFA\x5C"));  // 纊
+  EXPECT_NE(Drawn("\xED\x40"), Drawn("\xFF@"));
+  EXPECT_EQ(Drawn("\x87\x90"), Drawn("\x81\xE0"));  // ≒
 }
 
 TEST(TextTest, EmptyTextAndSizesBelowOnePixelDrawNothing) {

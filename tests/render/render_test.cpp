@@ -124,6 +124,19 @@ TEST_F(VyrRender, ReportsTheErrorWindowAndExitsWithOne) {
   EXPECT_EQ(r.err, "  2行：\"999\"は範囲外の数字です\n");
 }
 
+// 纊 and ≒ in their second codes (NEC's copy of the IBM extensions, NEC's row 13) draw as the
+// characters' preferred codes draw them, are quoted as the characters on standard error, and
+// keep their bytes in the listing written back.
+TEST_F(VyrRender, SecondCodesDrawAndReadAsTheirCharacters) {
+  const std::string second = "\xed\x40\x87\x90";
+  Spit(Path("text.vyr"), "text 10 20 0 " + second + "\r\nLINE " + second + " 1 2 2 1\r\n");
+  const Result r = Render({"-o", Path("p.bmp").string(), "--listing", Path("out.vyr").string(), Path("text.vyr")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "  2行：\"纊≒\"は数字ではありません\n");
+  EXPECT_EQ(Slurp(Path("p.bmp")), AsString(EncodeBmp(Drawn({"TEXT 10 20 0 纊≒\r\nLINE"}))));
+  EXPECT_EQ(Slurp(Path("out.vyr")), "TEXT 10 20 0 " + second + "\r\nLINE " + second + " 1 2 2 1\r\n");
+}
+
 TEST_F(VyrRender, ProgramsShareOneSession) {
   const auto first = Program("1.vyr", "LINE 0 10 640 10 2\r\nOOPS\r\n");
   const auto second = Program("2.vyr", "end\r\nLINE 0 20 640 20 1\r\n");  // ends before clearing

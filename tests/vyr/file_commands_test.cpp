@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "shell_fixture.h"
+#include "vyr/lang/lang.h"
 
 namespace {
 
@@ -197,6 +198,35 @@ class FileCommandsTest : public QObject {
     Answer(s->Path("copy"));
     s->M().Save1->trigger();
     QCOMPARE(QByteArray::fromStdString(ReadBytes(s->Path("copy.vyr"))), bytes);
+  }
+
+  // Every double-byte character of the code page, one line for each lead byte: the list shows
+  // each as its character, and saving writes back each code as it was read.
+  void openAndSaveKeepEveryDoubleByteCharacter() {
+    std::string file;
+    int characters = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!vyr::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        const std::string code = {static_cast<char>(lead), static_cast<char>(trail)};
+        std::size_t pos = 0;
+        vyr::DecodeCp932Char(code, pos);
+        if (pos != 2) continue;
+        file += code;
+        ++characters;
+      }
+      file += "\r\n";
+    }
+    QCOMPARE(characters, 9604);
+    const QString path = s->Path("every.vyr");
+    WriteBytes(path, file);
+    Answer(path);
+    s->M().N1->trigger();
+    const QString shown = vyr::WithoutFormMarks(s->MemoText().toStdString()).c_str();
+    QCOMPARE(shown, QString::fromStdString(vyr::Cp932ToUtf8(file)).replace("\r\n", "\n"));
+    for (const QChar c : shown) QVERIFY(c.unicode() < vyr::kRawByteBase || c.unicode() > vyr::kRawByteBase + 0xFF);
+    s->M().Save2->trigger();
+    QCOMPARE(QByteArray::fromStdString(ReadBytes(path)), QByteArray::fromStdString(file));
   }
 
   void openingAFileThatCannotBeReadChangesNothing_data() {

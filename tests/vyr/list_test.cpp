@@ -8,6 +8,7 @@
 #include <QTextBlock>
 
 #include "shell_fixture.h"
+#include "vyr/lang/lang.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ std::string TextOfLength(qsizetype characters) {
   return text;
 }
 
+// 纊 and ≒ in their second codes (NEC's copy of the IBM extensions, NEC's row 13), and in
+// the codes that the characters encode to.
+constexpr const char* kSecondCodes = "A\xed\x40\x87\x90" "B";
+constexpr const char* kPreferredCodes = "A\xfa\x5c\x81\xe0" "B";
+
 }  // namespace
 
 class ListTest : public QObject {
@@ -33,6 +39,10 @@ class ListTest : public QObject {
     QTextCursor cursor = Memo()->textCursor();
     cursor.setPosition(position);
     Memo()->setTextCursor(cursor);
+  }
+  QImage ShownList() {
+    Memo()->viewport()->repaint();
+    return Memo()->viewport()->grab().toImage();
   }
 
  private slots:
@@ -194,6 +204,99 @@ class ListTest : public QObject {
     }
     if (change == "undoing") Memo()->undo();
     QVERIFY(s->M().ProgramChanged);
+  }
+
+  void secondCodesShowAsTheirCharacterAndKeepTheirBytes() {
+    Memo()->SetListing(kPreferredCodes);
+    const QImage preferred = ShownList();
+    Memo()->SetListing(kSecondCodes);
+    QCOMPARE(Memo()->ListingBytes(), std::string(kSecondCodes));
+    const QImage second = ShownList();
+    preferred.save("/tmp/codec/pref.png"); second.save("/tmp/codec/second.png");
+    QCOMPARE(second, preferred);
+    QCOMPARE(vyr::WithoutFormMarks(s->MemoText().toStdString()), std::string("A纊≒B"));
+    QCOMPARE(StorableText(s->MemoText()), QString("A纊≒B"));
+  }
+
+  // The caret steps over a character and its mark at once, a click never lands between them,
+  // and both keys that delete take the character whole.
+  void theCaretTreatsACharacterAndItsMarkAsOne() {
+    Memo()->SetListing(kSecondCodes);
+    const QString text = s->MemoText();
+    QCOMPARE(text.size(), 6);  // A 纊 mark ≒ mark B
+    PlaceCaret(1);
+    QTest::keyClick(Memo(), Qt::Key_Right);
+    QCOMPARE(Memo()->textCursor().position(), 3);
+    QTest::keyClick(Memo(), Qt::Key_Right);
+    QCOMPARE(Memo()->textCursor().position(), 5);
+    QTest::keyClick(Memo(), Qt::Key_Left);
+    QCOMPARE(Memo()->textCursor().position(), 3);
+    QTest::keyClick(Memo(), Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(Memo()->textCursor().selectedText(), text.mid(1, 2));
+    QSet<int> clicked;
+    for (int x = 0; x < 80; ++x) {
+      QTest::mouseClick(Memo()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+      const int position = Memo()->textCursor().position();
+      QVERIFY2(position != 2 && position != 4, qPrintable(QString("x %1 gives %2").arg(x).arg(position)));
+      clicked.insert(position);
+    }
+    QCOMPARE(clicked, QSet<int>({0, 1, 3, 5, 6}));
+
+    PlaceCaret(3);
+    QTest::keyClick(Memo(), Qt::Key_Backspace);
+    QCOMPARE(Memo()->ListingBytes(), std::string("A\x87\x90" "B"));
+    QTest::keyClick(Memo(), Qt::Key_Delete);
+    QCOMPARE(Memo()->ListingBytes(), std::string("AB"));
+    Memo()->undo();
+    QCOMPARE(Memo()->ListingBytes(), std::string("A\x87\x90" "B"));
+    Memo()->undo();
+    QCOMPARE(Memo()->ListingBytes(), std::string(kSecondCodes));
+  }
+
+  // Another program gets the characters alone; a paste inside the list keeps every code.
+  void cutAndPasteInsideTheListKeepTheCodes() {
+    Memo()->SetListing(std::string(kSecondCodes) + "\r\nC");
+    Memo()->selectAll();
+    Memo()->cut();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), QString("A纊≒B\nC"));
+    for (const QString& format : copied->formats()) {
+      const QByteArray data = copied->data(format);
+      for (const char* mark : {"\xef\xb8\x84", "\xef\xb8\x85", "\xef\xb8\x86"}) QVERIFY(!data.contains(mark));
+    }
+    QCOMPARE(Memo()->ListingBytes(), std::string());
+    Memo()->paste();
+    Memo()->paste();
+    QCOMPARE(Memo()->ListingBytes(), std::string(kSecondCodes) + "\r\nC" + kSecondCodes + "\r\nC");
+    Memo()->undo();
+    Memo()->undo();
+    Memo()->undo();
+    QCOMPARE(Memo()->ListingBytes(), std::string(kSecondCodes) + "\r\nC");
+  }
+
+  // Text from elsewhere, marked or not, takes each character's preferred code.
+  void textFromOutsideTheListTakesThePreferredCodes() {
+    s->Type("");
+    auto* copy = new QMimeData;
+    copy->setText(QString::fromUtf8(vyr::Cp932ToMarkedUtf8(kSecondCodes)));
+    QApplication::clipboard()->setMimeData(copy);
+    Memo()->paste();
+    QCOMPARE(Memo()->ListingBytes(), std::string(kPreferredCodes));
+    s->Type("");
+    for (const QString& typed : {QString("纊"), QString(QChar(0xFE05)), QString("≒")}) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+      QApplication::sendEvent(Memo(), &press);
+    }
+    QCOMPARE(Memo()->ListingBytes(), std::string("\xfa\x5c\x81\xe0"));
+    QCOMPARE(s->MemoText(), QString("纊≒"));
+  }
+
+  void writeBackKeepsSecondCodes() {
+    Memo()->SetListing(std::string("rem ") + kSecondCodes);
+    Memo()->WriteBack(std::string("REM ") + kSecondCodes);
+    QCOMPARE(Memo()->ListingBytes(), std::string("REM ") + kSecondCodes);
+    Memo()->undo();
+    QCOMPARE(Memo()->ListingBytes(), std::string("rem ") + kSecondCodes);
   }
 
   void writeBackIsOneStepForUndo() {

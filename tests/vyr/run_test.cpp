@@ -55,6 +55,7 @@ class RunTest : public QObject {
     QTest::newRow("first line blanks") << QByteArray("   \r\nLINE 1 1 2 2 1\r\n");
     QTest::newRow("empty lines only") << QByteArray("\r\n\r\n\r\n");
     QTest::newRow("failing line") << QByteArray("LINE 1 1\r\nline 1 1 2 2 1\r\n");
+    QTest::newRow("second codes") << QByteArray("text 10 20 0 \xed\x40\x87\x90\xfa\x54\xee\xef\r\n  rem \x87\x9a\r\n");
   }
   void writeBackIsWhatTheDriverMakesOfTheListing() {
     QFETCH(QByteArray, listing);
@@ -90,6 +91,14 @@ class RunTest : public QObject {
     Run("END\n");
     QVERIFY(!s->E().isVisible());
     QCOMPARE(s->E().Memo1->toPlainText(), QString());
+  }
+
+  // The error window quotes a word of second codes as its characters, with nothing unseen.
+  void theErrorWindowShowsSecondCodesAsTheirCharacters() {
+    s->M().Memo1->SetListing("LINE \xed\x40\x87\x90 1 2 2 1\r\n");
+    s->M().N4->trigger();
+    QCOMPARE(s->E().Memo1->toPlainText(), QString("  1行：\"纊≒\"は数字ではありません"));
+    QCOMPARE(s->M().Memo1->ListingBytes(), std::string("LINE \xed\x40\x87\x90 1 2 2 1\r\n"));
   }
 
   void theGraphicsWindowShowsThePicture() {

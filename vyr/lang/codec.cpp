@@ -11,10 +11,27 @@
 namespace vyr {
 namespace {
 
-// The code page as two tables, filled once from the C library's converter. A character is
-// kept only when it converts to Unicode and back to the very same bytes; the few that do not
-// (duplicates such as the NEC-selected extensions) decode byte by byte to raw code points, so
-// that saving writes back what was read.
+// The form a code takes among the codes of its character: 0 for the preferred code, else the
+// index of its block's mark counted from 1. The tables keep it above the code point's bits.
+constexpr int kFormShift = 24;
+constexpr std::uint32_t kCodePointMask = (std::uint32_t{1} << kFormShift) - 1;
+
+int FormOfMark(char32_t mark) { return IsFormMark(mark) ? static_cast<int>(mark - kMarkNecRow13) + 1 : 0; }
+char32_t MarkOfForm(int form) { return form == 0 ? 0 : kMarkNecRow13 + static_cast<char32_t>(form - 1); }
+
+// The form a second code of a character takes by the block it lies in; 0 outside them.
+int FormOfBlock(unsigned char lead) {
+  if (lead == 0x87) return FormOfMark(kMarkNecRow13);
+  if (lead == 0xED || lead == 0xEE) return FormOfMark(kMarkNecSelected);
+  if (lead >= 0xFA && lead <= 0xFC) return FormOfMark(kMarkIbm);
+  return 0;
+}
+
+// The code page as tables, filled once from the C library's converter, which decodes every
+// code as the platform does and encodes each character to its preferred code. A code whose
+// character encodes to other bytes is a second code of that character and is kept by the
+// mark of its block; one that no mark can keep apart (none of the code page's codes is such)
+// decodes byte by byte to raw code points, so that saving writes back what was read.
 class Tables {
  public:
   static const Tables& Get() {
@@ -23,10 +40,12 @@ class Tables {
   }
 
   char32_t Single(unsigned char b) const { return single_[b]; }
-  char32_t Double(unsigned char lead, unsigned char trail) const { return double_[(lead << 8) | trail]; }
-  // The bytes for a code point: one or two bytes (0x00XX or 0xLLTT), or -1 when unmapped.
-  int Encode(char32_t c) const {
-    auto it = encode_.find(c);
+  // The code point and form of a double-byte code, or 0 when it is no character.
+  std::uint32_t Double(unsigned char lead, unsigned char trail) const { return double_[(lead << 8) | trail]; }
+  // The bytes for a code point in a form: one or two bytes (0x00XX or 0xLLTT), or -1 when
+  // the code page has no such code.
+  int Encode(char32_t c, int form) const {
+    auto it = encode_.find(Key(c, form));
     return it == encode_.end() ? -1 : static_cast<int>(it->second);
   }
 
@@ -37,16 +56,16 @@ class Tables {
     single_.fill(0);
     if (toUnicode == reinterpret_cast<iconv_t>(-1) || fromUnicode == reinterpret_cast<iconv_t>(-1)) {
       // Without the converter only ASCII is known; every other byte stays a raw byte.
-      for (int b = 0; b < 0x80; ++b) Add(static_cast<char32_t>(b), static_cast<std::uint16_t>(b));
+      for (int b = 0; b < 0x80; ++b) Add(static_cast<char32_t>(b), 0, static_cast<std::uint16_t>(b));
       return;
     }
     for (int b = 0; b < 256; ++b) {
       if (IsLeadByte(static_cast<unsigned char>(b))) continue;
       char bytes[1] = {static_cast<char>(b)};
-      char32_t c = Convert(toUnicode, fromUnicode, bytes, 1);
-      if (c != 0 || b == 0) {
+      char32_t c = ToUnicode(toUnicode, bytes, 1);
+      if ((c != 0 || b == 0) && Preferred(fromUnicode, c) == b) {
         single_[b] = c;
-        Add(c, static_cast<std::uint16_t>(b));
+        Add(c, 0, static_cast<std::uint16_t>(b));
       }
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
@@ -54,21 +73,32 @@ class Tables {
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
         char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        char32_t c = Convert(toUnicode, fromUnicode, bytes, 2);
-        if (c != 0) {
-          double_[(lead << 8) | trail] = c;
-          Add(c, static_cast<std::uint16_t>((lead << 8) | trail));
+        const char32_t c = ToUnicode(toUnicode, bytes, 2);
+        if (c == 0) continue;
+        const int code = (lead << 8) | trail;
+        const int preferred = Preferred(fromUnicode, c);
+        int form = 0;
+        if (preferred != code && preferred >= 0) {
+          form = FormOfBlock(static_cast<unsigned char>(lead));
+          if (form == 0) continue;
         }
+        if (encode_.contains(Key(c, form))) continue;
+        double_[code] = Key(c, form);
+        Add(c, form, static_cast<std::uint16_t>(code));
       }
     }
     iconv_close(toUnicode);
     iconv_close(fromUnicode);
   }
 
-  void Add(char32_t c, std::uint16_t bytes) { encode_.emplace(c, bytes); }
+  static std::uint32_t Key(char32_t c, int form) {
+    return static_cast<std::uint32_t>(c) | (static_cast<std::uint32_t>(form) << kFormShift);
+  }
+  void Add(char32_t c, int form, std::uint16_t bytes) { encode_.emplace(Key(c, form), bytes); }
 
-  // The one code point the bytes convert to, provided it converts back to the same bytes.
-  static char32_t Convert(iconv_t toUnicode, iconv_t fromUnicode, char* bytes, std::size_t n) {
+  // The one code point the bytes convert to; 0 when they convert to none, to several, or
+  // to a code point that stands for a raw byte or a mark.
+  static char32_t ToUnicode(iconv_t toUnicode, char* bytes, std::size_t n) {
     char out[16];
     char* in = bytes;
     std::size_t inLeft = n;
@@ -80,24 +110,30 @@ class Tables {
       return 0;
     char32_t c = static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8) |
                  (static_cast<unsigned char>(out[2]) << 16) | (static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24);
-    if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) return 0;
+    if ((c >= kRawByteBase && c <= kRawByteBase + 0xFF) || IsFormMark(c) || c > kCodePointMask) return 0;
+    return c;
+  }
+
+  // The code the converter writes for the code point (0xXX or 0xLLTT), or -1 when it has none.
+  static int Preferred(iconv_t fromUnicode, char32_t c) {
+    char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF), static_cast<char>((c >> 16) & 0xFF),
+                  static_cast<char>(c >> 24)};
     char back[8];
-    char* bi = out;
+    char* bi = in;
     std::size_t biLeft = 4;
     char* bo = back;
     std::size_t boLeft = sizeof back;
     iconv(fromUnicode, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(fromUnicode, &bi, &biLeft, &bo, &boLeft) == static_cast<std::size_t>(-1) || biLeft != 0) return 0;
-    std::size_t m = sizeof back - boLeft;
-    if (m != n) return 0;
-    for (std::size_t i = 0; i < n; ++i)
-      if (back[i] != bytes[i]) return 0;
-    return c;
+    if (iconv(fromUnicode, &bi, &biLeft, &bo, &boLeft) == static_cast<std::size_t>(-1) || biLeft != 0) return -1;
+    const std::size_t m = sizeof back - boLeft;
+    if (m == 1) return static_cast<unsigned char>(back[0]);
+    if (m == 2) return (static_cast<unsigned char>(back[0]) << 8) | static_cast<unsigned char>(back[1]);
+    return -1;
   }
 
   std::array<char32_t, 256> single_;
-  std::vector<char32_t> double_;
-  std::unordered_map<char32_t, std::uint16_t> encode_;
+  std::vector<std::uint32_t> double_;
+  std::unordered_map<std::uint32_t, std::uint16_t> encode_;
 };
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -156,14 +192,16 @@ std::string_view CutWhole(std::string_view text, std::size_t maxBytes) {
   return text.substr(0, pos);
 }
 
-char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos) {
+char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mark) {
   const Tables& t = Tables::Get();
+  mark = 0;
   auto b = static_cast<unsigned char>(bytes[pos]);
   if (IsLeadByte(b) && pos + 1 < bytes.size()) {
-    char32_t c = t.Double(b, static_cast<unsigned char>(bytes[pos + 1]));
-    if (c != 0) {
+    const std::uint32_t entry = t.Double(b, static_cast<unsigned char>(bytes[pos + 1]));
+    if (entry != 0) {
       pos += 2;
-      return c;
+      mark = MarkOfForm(static_cast<int>(entry >> kFormShift));
+      return entry & kCodePointMask;
     }
   }
   ++pos;
@@ -171,7 +209,14 @@ char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos) {
   return (c != 0 || b == 0) ? c : kRawByteBase + b;
 }
 
-std::string Cp932ToUtf8(std::string_view bytes) {
+char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos) {
+  char32_t mark = 0;
+  return DecodeCp932Char(bytes, pos, mark);
+}
+
+namespace {
+
+std::string Decode(std::string_view bytes, bool marked) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   std::size_t pos = 0;
@@ -182,10 +227,25 @@ std::string Cp932ToUtf8(std::string_view bytes) {
       ++pos;
       continue;
     }
-    AppendUtf8(out, DecodeCp932Char(bytes, pos));
+    char32_t mark = 0;
+    AppendUtf8(out, DecodeCp932Char(bytes, pos, mark));
+    if (marked && mark != 0) AppendUtf8(out, mark);
   }
   return out;
 }
+
+// Whether a form mark's UTF-8 (EF B8 84 to EF B8 86) starts at s[pos].
+bool MarkAt(std::string_view s, std::size_t pos) {
+  if (pos + 2 >= s.size()) return false;
+  const auto third = static_cast<unsigned char>(s[pos + 2]);
+  return s[pos] == '\xEF' && s[pos + 1] == '\xB8' && third >= 0x84 && third <= 0x86;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view bytes) { return Decode(bytes, false); }
+
+std::string Cp932ToMarkedUtf8(std::string_view bytes) { return Decode(bytes, true); }
 
 std::string Utf8ToCp932(std::string_view utf8) {
   const Tables& t = Tables::Get();
@@ -204,7 +264,11 @@ std::string Utf8ToCp932(std::string_view utf8) {
       out.push_back(static_cast<char>(c - kRawByteBase));
       continue;
     }
-    int bytes = t.Encode(c);
+    if (IsFormMark(c)) continue;  // it follows no character that has a code in its block
+    int form = 0;
+    if (MarkAt(utf8, pos)) form = FormOfMark(ReadUtf8(utf8, pos));
+    int bytes = t.Encode(c, form);
+    if (bytes < 0 && form != 0) bytes = t.Encode(c, 0);
     if (bytes < 0) {
       out.push_back('?');  // a character the code page does not have
     } else if (bytes > 0xFF) {
@@ -212,6 +276,19 @@ std::string Utf8ToCp932(std::string_view utf8) {
       out.push_back(static_cast<char>(bytes & 0xFF));
     } else {
       out.push_back(static_cast<char>(bytes));
+    }
+  }
+  return out;
+}
+
+std::string WithoutFormMarks(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    if (MarkAt(utf8, pos)) {
+      pos += 3;
+    } else {
+      out.push_back(utf8[pos++]);
     }
   }
   return out;
