@@ -73,6 +73,13 @@ EMSCRIPTEN_KEEPALIVE int vyr_run(const char* utf8, int size) {
   return result;
 }
 
+// The error window's close button: empties its list and hides it.
+EMSCRIPTEN_KEEPALIVE void vyr_close_errors() {
+  TheSession().errors.Clear();
+  TheSession().errors.Hide();
+  slots[kErrors].clear();
+}
+
 // The picture, three bytes a pixel (red, green, blue), rows from the top.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_pixels() { return TheSession().picture.Get().Data(); }
 EMSCRIPTEN_KEEPALIVE int vyr_width() { return TheSession().picture.Get().Width(); }
@@ -105,7 +112,8 @@ EMSCRIPTEN_KEEPALIVE int vyr_storable(const char* utf8, int size) {
   return vyr_slot_size(kText);
 }
 
-// The name a download takes: the extension rule applied to the name, to the text slot.
+// The name a download takes: the extension rule applied to the name, to the text slot. The
+// extension ends with a zero byte.
 EMSCRIPTEN_KEEPALIVE int vyr_with_extension(const char* name, int size, const char* extension) {
   slots[kText] = vyr::ApplyExtensionRule(In(name, size), extension);
   return vyr_slot_size(kText);
