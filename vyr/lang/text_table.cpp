@@ -9,6 +9,7 @@
 
 #include "codec.h"
 #include "glyph_source.h"
+#include "text.h"
 #include "types.h"
 
 namespace vyr {
@@ -29,7 +30,7 @@ class TableFont : public GlyphSource {
     const GlyphEntry* entry = Find(c);
     // Every code point the codec decodes is in the table; anything else shows the box of
     // a byte that is no character.
-    if (entry == nullptr) entry = Find(kRawByteBase);
+    if (entry == nullptr) entry = RawByteBox();
     Glyph glyph;
     if (entry != nullptr) {
       glyph.advance = entry->advance;
@@ -60,6 +61,13 @@ class TableFont : public GlyphSource {
     return it != std::end(kGlyphs) && it->c == c ? it : nullptr;
   }
 
+  // The glyph of the first raw byte in the table: every raw byte has the same.
+  static const GlyphEntry* RawByteBox() {
+    const auto* it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), kRawByteBase,
+                                      [](const GlyphEntry& e, char32_t k) { return e.c < k; });
+    return it != std::end(kGlyphs) && it->c <= kRawByteBase + 0xFF ? it : nullptr;
+  }
+
   static bool Inked(const GlyphEntry& e, int x, int y) {
     const std::size_t bit = static_cast<std::size_t>(y) * e.width + x;
     return (kGlyphBits[e.bits + bit / 8] & (0x80 >> (bit % 8))) != 0;
@@ -70,6 +78,9 @@ class TableFont : public GlyphSource {
 };
 
 }  // namespace
+
+// The browser has no font files: its one face is the table.
+FontFile FindFontFile(std::span<const std::string_view>) { throw VyrError("フォントファイルはありません：字形は表から描きます"); }
 
 void WithGlyphSource(const std::function<void(GlyphSource&)>& use) {
   static std::mutex mutex;
