@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
@@ -270,4 +271,33 @@ test('the page has the commands, a line number, a pixelated picture and a narrow
   const narrow = await page.$eval('#Image1', (c) => [c.getBoundingClientRect().width, getComputedStyle(c).imageRendering]);
   assert.deepEqual(narrow, [322.5, 'pixelated']);
   await page.close();
+});
+
+test('the page works from a plain static server as from the disk', async () => {
+  // A server that only hands out the page's files, on the loopback address.
+  const server = createServer((request, response) => {
+    const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
+    if (!['index.html', 'help.html'].includes(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(readFileSync(join(pageDir, name)));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    const page = await browser.context.newPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    await page.goto(base);
+    await page.waitForSelector('body[data-ready="true"]');
+    await page.fill('#Memo1', 'CIRCLE 320 240 100 2\n');
+    await run(page);
+    const expected = rendered('served.vyr', Buffer.from('CIRCLE 320 240 100 2\r\n'));
+    assert.ok((await canvasPixels(page)).equals(expected.pixels));
+    assert.deepEqual(requests, [base], 'the page asks for nothing but itself');
+    await page.close();
+  } finally {
+    server.close();
+  }
 });
