@@ -12,7 +12,12 @@ packages=(
   python3 python3-pil time
   xdg-utils desktop-file-utils shared-mime-info
   dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
+  emscripten node-acorn chromium
 )
+# Node.js and npm: Debian's, unless another Node.js is installed already (its own npm comes
+# with it, and Debian's npm would not go with it).
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "bmp_encoder.h"
+
 namespace vyr {
 
 class Surface;
 
-// An uncompressed Windows bitmap, 24 bits a pixel, rows from the bottom up, with the
-// resolution and the colour counts left at 0.
-std::vector<std::uint8_t> EncodeBmp(const Surface& surface);
 // Baseline JFIF, quality 90, float DCT, the library's defaults otherwise.
 // Throws VyrError "JPEG エラー #%d" with the library's message number.
 std::vector<std::uint8_t> EncodeJpeg(const Surface& surface);

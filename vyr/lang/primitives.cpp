@@ -111,7 +111,7 @@ void PaintArea24(Surface& s, const TValues& v) {
 void DrawText(Surface& s, const TValues& v, std::string_view text) {
   s.SetFontColor(Palette[v[2]]);
   s.SetBrushStyle(TBrushStyle::bsClear);
-  s.SetFontSize(10);
+  s.SetFontSize(kTextPoints);
   s.TextOut(v[0], Row(v[1]), text);
 }
 

@@ -23,6 +23,9 @@ inline constexpr std::array<TColor, 8> Palette = {
 
 using TValues = std::array<std::int32_t, 6>;
 
+// The size of TEXT, in points.
+inline constexpr int kTextPoints = 10;
+
 void DrawLine(Surface& s, const TValues& v);
 void DrawBox(Surface& s, const TValues& v);
 void DrawCircle(Surface& s, const TValues& v);

@@ -6,9 +6,9 @@
 #include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "codec.h"
-#include "surface.h"
+#include "glyph_source.h"
 
 namespace vyr {
 namespace {
@@ -28,9 +28,6 @@ constexpr std::string_view kPictureFace = "ＭＳ Ｐゴシック";
 constexpr std::string_view kStandInFace = "IPAPGothic";
 constexpr std::string_view kStandInPackage = "fonts-ipafont-gothic";
 
-constexpr double kScreenDpi = 96.0;
-// The largest pixel size FreeType takes.
-constexpr double kMaxPixelSize = 0xFFFF;
 // Upper bound on the memory of rendered glyphs; when a new glyph would pass it the cache
 // starts again empty. A picture's text needs a few hundred glyphs at most, far below it.
 constexpr std::size_t kMaxCachedBytes = std::size_t{8} << 20;
@@ -93,29 +90,10 @@ std::optional<FontFile> MatchFamily(std::string_view family) {
   return FontFile{reinterpret_cast<const char*>(file), index};
 }
 
-// The font's cell at one pixel size, in pixels.
-struct Cell {
-  int ascent;
-  int descent;
-};
-
-// One horizontal stretch of a glyph's stroke pixels, relative to the pen position on the
-// baseline; drawing a glyph is then a copy of its runs, clipped.
-struct Run {
-  int dy;
-  int dx;
-  int length;
-};
-
-struct Glyph {
-  std::vector<Run> runs;
-  int advance = 0;
-};
-
 // The face, opened at the first text and kept until the program ends, with every glyph it
 // has rendered: fontconfig and FreeType are slow to start and to render, and a TEXT
 // statement should cost no more than copying its strokes.
-class Font {
+class Font : public GlyphSource {
  public:
   Font() {
     const std::string_view families[] = {kPictureFace, kStandInFace};
@@ -134,7 +112,7 @@ class Font {
   // of its OS/2 table, scaled to the em and rounded; the hhea box serves a face without one.
   // For IPAPGothic at 13 pixels this gives the ascent of 11 that ＭＳ Ｐゴシック has, so its
   // strokes stand on the same baseline.
-  Cell CellAt(int pixelSize) const {
+  Cell CellAt(int pixelSize) const override {
     const FT_Face face = face_.get();
     double ascent = face->ascender;
     double descent = -face->descender;
@@ -148,7 +126,7 @@ class Font {
   }
 
   // The glyph is valid until the next call.
-  const Glyph& GlyphOf(char32_t c, int pixelSize) {
+  const Glyph& GlyphOf(char32_t c, int pixelSize) override {
     // Bytes that are no character all show the font's missing-glyph box.
     const bool raw = c >= kRawByteBase && c <= kRawByteBase + 0xFF;
     const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(pixelSize)} << 32) | (raw ? kRawByteBase : c);
@@ -233,35 +211,6 @@ Font& TheFont() {
   return *font;
 }
 
-// The em in pixels: the character height without internal leading. 0 for a size too small
-// to show.
-int PixelSizeOf(int points) {
-  const double pixels = std::nearbyint(points * kScreenDpi / 72.0);
-  if (pixels > kMaxPixelSize) throw VyrError("文字の大きさ " + std::to_string(points) + " ポイントは大きすぎます");
-  return pixels < 1 ? 0 : static_cast<int>(pixels);
-}
-
-// Coordinates are 64-bit so that no start point or advance, however far out, can overflow.
-void Blit(Surface& surface, const Glyph& glyph, std::int64_t pen, std::int64_t baseline, TColor color) {
-  const std::uint8_t red = RedOf(color);
-  const std::uint8_t green = GreenOf(color);
-  const std::uint8_t blue = BlueOf(color);
-  std::uint8_t* const data = surface.Data();
-  const auto stride = static_cast<std::int64_t>(surface.Stride());
-  for (const Run& run : glyph.runs) {
-    const std::int64_t row = baseline + run.dy;
-    if (row < 0 || row >= surface.Height()) continue;
-    const std::int64_t first = std::max<std::int64_t>(pen + run.dx, 0);
-    const std::int64_t last = std::min<std::int64_t>(pen + run.dx + run.length, surface.Width());
-    std::uint8_t* pixel = data + row * stride + first * 3;
-    for (std::int64_t c = first; c < last; ++c, pixel += 3) {
-      pixel[0] = red;
-      pixel[1] = green;
-      pixel[2] = blue;
-    }
-  }
-}
-
 }  // namespace
 
 FontFile FindFontFile(std::span<const std::string_view> families) {
@@ -275,29 +224,9 @@ FontFile FindFontFile(std::span<const std::string_view> families) {
   throw VyrError(message);
 }
 
-void PaintText(Surface& surface, int col, int row, std::string_view text, TColor color, int points) {
-  const int pixelSize = PixelSizeOf(points);
-  if (pixelSize == 0 || text.empty()) return;
+void WithGlyphSource(const std::function<void(GlyphSource&)>& use) {
   const std::lock_guard lock(FontMutex());
-  Font& font = TheFont();
-  const std::int64_t baseline = std::int64_t{row} + font.CellAt(pixelSize).ascent;
-  std::int64_t pen = col;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const Glyph& glyph = font.GlyphOf(DecodeCp932Char(text, pos), pixelSize);
-    Blit(surface, glyph, pen, baseline, color);
-    pen += glyph.advance;
-  }
-}
-
-TextExtent MeasureText(std::string_view text, int points) {
-  const int pixelSize = PixelSizeOf(points);
-  if (pixelSize == 0) return {};
-  const std::lock_guard lock(FontMutex());
-  Font& font = TheFont();
-  const Cell cell = font.CellAt(pixelSize);
-  TextExtent extent{0, cell.ascent + cell.descent, cell.ascent};
-  for (std::size_t pos = 0; pos < text.size();) extent.width += font.GlyphOf(DecodeCp932Char(text, pos), pixelSize).advance;
-  return extent;
+  use(TheFont());
 }
 
 }  // namespace vyr

@@ -1,0 +1,303 @@
+// The browser page (index.html of the web build), opened from the disk in Debian's chromium as
+// a learner opens it: every sample program typed and run draws exactly the pixels vyr-render
+// draws, the listing comes back normalised, a failing run shows and marks its line, files keep
+// their bytes through open and save, and the listing outlives a reload.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { pathToFileURL, fileURLToPath } from 'node:url';
+import { launch } from './driver.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const examples = join(here, '..', '..', 'examples');
+const render = process.env.VYR_RENDER;
+const pageDir = process.env.VYR_WEB_PAGE;
+const pageUrl = pageDir && pathToFileURL(join(pageDir, 'index.html')).href;
+
+let browser;
+let scratch;
+before(async () => {
+  assert.ok(render, 'VYR_RENDER names the native vyr-render to compare with');
+  assert.ok(pageDir, 'VYR_WEB_PAGE names the folder of the built page');
+  scratch = mkdtempSync(join(tmpdir(), 'vyr-web-page-'));
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+// A page of its own, with every request it makes recorded.
+async function openPage(context = browser.context) {
+  const page = await context.newPage();
+  page.requests = [];
+  page.on('request', (request) => page.requests.push(request.url()));
+  page.on('dialog', (dialog) => {
+    page.dialogs = [...(page.dialogs || []), dialog.message()];
+    dialog.accept();
+  });
+  await page.goto(pageUrl);
+  await page.waitForSelector('body[data-ready="true"]');
+  return page;
+}
+
+// What vyr-render draws and writes for a program file: the picture's pixels (red, green, blue,
+// rows from the top), the bitmap file, the normalised listing's bytes and the error lines.
+function rendered(name, bytes) {
+  const program = join(scratch, name);
+  writeFileSync(program, bytes);
+  const bmp = join(scratch, name + '.bmp');
+  const listing = join(scratch, name + '.listing');
+  const run = spawnSync(render, ['-o', bmp, '--listing', listing, program], { encoding: 'utf8' });
+  assert.ok(run.status === 0 || run.status === 1, run.stderr);
+  const file = readFileSync(bmp);
+  return { pixels: pixelsOfBmp(file), bmp: file, listing: readFileSync(listing), errors: run.stderr };
+}
+
+function pixelsOfBmp(file) {
+  const offset = file.readUInt32LE(10);
+  const width = file.readInt32LE(18);
+  const height = file.readInt32LE(22);
+  const rowSize = Math.ceil((width * 3) / 4) * 4;
+  const out = Buffer.alloc(width * height * 3);
+  for (let row = 0; row < height; ++row) {
+    const from = offset + (height - 1 - row) * rowSize;
+    for (let col = 0; col < width; ++col) {
+      const at = from + col * 3;
+      out[(row * width + col) * 3] = file[at + 2];
+      out[(row * width + col) * 3 + 1] = file[at + 1];
+      out[(row * width + col) * 3 + 2] = file[at];
+    }
+  }
+  return out;
+}
+
+// The canvas's pixels, red, green, blue, rows from the top.
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('Image1');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < rgba.length; i += 4) binary += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+    return btoa(binary);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// The first pixel where two pictures differ, for the failure message.
+function firstDifference(a, b) {
+  for (let i = 0; i < Math.min(a.length, b.length); ++i) {
+    if (a[i] !== b[i]) return `pixel (${Math.floor(i / 3) % 641}, ${Math.floor(i / 3 / 641)})`;
+  }
+  return a.length === b.length ? 'none' : `lengths ${a.length} and ${b.length}`;
+}
+
+async function download(page, button) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+async function run(page) {
+  await page.click('#N4');
+  return {
+    listing: await page.inputValue('#Memo1'),
+    errors: await page.$eval('#errors', (e) => e.textContent),
+    errorsShown: await page.$eval('#FormE', (e) => !e.hidden),
+    marked: await page.$$eval('#backdrop > div', (rows) => rows.findIndex((row) => row.className === 'marked')),
+  };
+}
+
+const shiftJis = new TextDecoder('shift_jis');
+
+test('each sample program and a failing one draws the pixels vyr-render draws', async () => {
+  const page = await openPage();
+  const programs = readdirSync(examples).filter((name) => name.endsWith('.vyr')).sort()
+    .map((name) => ({ name, bytes: readFileSync(join(examples, name)) }));
+  assert.ok(programs.length >= 5);
+  // Typed with lower-case letters, blanks and empty lines, as a learner types; TEXT in both
+  // kinds of characters, then a line the interpreter refuses.
+  programs.push({
+    name: 'typed.vyr',
+    bytes: Buffer.from(shiftJisBytes('  box 10 10 630 470 0\r\n\r\npaint 320 240 6 0\r\ntext 20 400 2 日本語の文字 and text\r\n' +
+      'TEXT 20 380 1 ｶﾀｶﾅ ＡＢＣ ①②\r\ncircle 320 240 50 9\r\nLINE 0 0 640 480 1\r\n')),
+  });
+  for (const { name, bytes } of programs) {
+    const expected = rendered(name, bytes);
+    // The sample's text, as the list shows it after an open.
+    await page.fill('#Memo1', shiftJis.decode(bytes).replace(/\r\n/g, '\n'));
+    const result = await run(page);
+    const pixels = await canvasPixels(page);
+    assert.ok(pixels.equals(expected.pixels), `${name}: the pictures differ first at ${firstDifference(pixels, expected.pixels)}`);
+
+    const saved = await download(page, '#Save1');
+    assert.ok(saved.bytes.equals(expected.listing), `${name}: the normalised listing differs from vyr-render's`);
+    assert.equal(result.errors, expected.errors, name);
+    assert.equal(result.errorsShown, expected.errors !== '', name);
+    const line = /^\s*(\d+)行：/.exec(expected.errors);
+    assert.equal(result.marked, line ? Number(line[1]) - 1 : -1, `${name}: the marked line`);
+    if (line) {
+      const markedText = await page.$eval('#backdrop .marked', (row) => row.textContent);
+      assert.equal(markedText, result.listing.split('\n')[Number(line[1]) - 1]);
+    }
+  }
+  assert.deepEqual(page.requests.filter((url) => !url.startsWith('file:')), [], 'the page uses no network');
+  await page.close();
+});
+
+// Code page 932 bytes for a text of characters the code page has.
+function shiftJisBytes(text) {
+  const table = new Map();
+  for (let lead = 0x81; lead <= 0xfc; ++lead) {
+    for (let trail = 0x40; trail <= 0xfc; ++trail) {
+      const c = shiftJis.decode(Uint8Array.of(lead, trail));
+      if (c.length === 1 && !table.has(c)) table.set(c, [lead, trail]);
+    }
+  }
+  for (let b = 0xa1; b <= 0xdf; ++b) table.set(shiftJis.decode(Uint8Array.of(b)), [b]);
+  const out = [];
+  for (const c of text) out.push(...(c.charCodeAt(0) < 0x80 ? [c.charCodeAt(0)] : table.get(c)));
+  return out;
+}
+
+test('the failing line is marked until the text changes, and the error list can be closed', async () => {
+  const page = await openPage();
+  await page.fill('#Memo1', 'LINE 0 0 640 480 1\nBOX 1 2\nEND\n');
+  const result = await run(page);
+  assert.equal(result.errors.split('\n')[0].slice(0, 5), '  2行：');
+  assert.equal(result.marked, 1);
+  assert.equal(await page.$eval('#backdrop .marked', (row) => getComputedStyle(row).backgroundColor), 'rgb(255, 200, 200)');
+  await page.type('#Memo1', 'x');
+  assert.equal(await page.$$eval('#backdrop > div', (rows) => rows.length), 0, 'the mark goes at the next change');
+  await page.click('#Button1');
+  assert.equal(await page.$eval('#FormE', (e) => e.hidden), true);
+  assert.equal(await page.$eval('#errors', (e) => e.textContent), '');
+  await page.close();
+});
+
+test('a file of bytes that are not all code page 932 opens and downloads again byte for byte', async () => {
+  const page = await openPage();
+  const bytes = Buffer.from([
+    ...Buffer.from('REM '), 0x80, 0xa0, 0xfd, 0xfe, 0xff, 0x81, 0x20, 0x87, 0x90, 0xed, 0x40, 0xfa, 0x5c, 0x0d, 0x0a,
+    ...Buffer.from('TEXT 10 10 0 '), 0x82, 0xa0, 0x85, 0x40, 0xf0, 0x40, 0x0d, 0x0a, ...Buffer.from('END'), 0x0d, 0x0a,
+  ]);
+  const file = join(scratch, 'raw.VYR');
+  writeFileSync(file, bytes);
+  await page.setInputFiles('#OpenDialog1', file);
+  await page.waitForFunction(() => document.getElementById('Edit1').value === 'raw.VYR');
+  const saved = await download(page, '#Save1');
+  assert.equal(saved.name, 'raw.vyr', 'the save offers the base name with the extension');
+  assert.ok(saved.bytes.equals(bytes), `saved ${saved.bytes.toString('hex')}`);
+  assert.equal(await page.inputValue('#Edit1'), 'raw.vyr');
+
+  // What vyr-render draws of the same bytes, raw-byte boxes included.
+  const expected = rendered('raw.vyr', bytes);
+  await run(page);
+  assert.ok((await canvasPixels(page)).equals(expected.pixels), 'the raw bytes draw as in vyr-render');
+  const bmp = await download(page, '#BMP');
+  assert.equal(bmp.name, 'raw.bmp');
+  assert.ok(bmp.bytes.equals(expected.bmp), 'the bitmap file is byte for byte the native one');
+  const png = await download(page, '#PNG');
+  assert.equal(png.name, 'raw.png');
+  assert.equal(png.bytes.subarray(1, 4).toString(), 'PNG');
+  await page.close();
+});
+
+test('characters the code page lacks become "?" as they are typed', async () => {
+  const page = await openPage();
+  await page.fill('#Memo1', '');
+  await page.type('#Memo1', 'REM é😀ü 日本');
+  assert.equal(await page.inputValue('#Memo1'), 'REM ??? 日本');
+  await page.keyboard.type('x');
+  assert.equal(await page.inputValue('#Memo1'), 'REM ??? 日本x', 'the caret stays where the typing goes on');
+  await page.close();
+});
+
+test('the picture stays across runs that draw nothing and goes with 画像消去', async () => {
+  const page = await openPage();
+  await page.fill('#Memo1', 'CIRCLE 320 240 100 2\nPAINT 320 240 2 2\n');
+  await run(page);
+  const drawn = await canvasPixels(page);
+  for (const listing of ['END\n', '\n', 'end of it\n']) {
+    await page.fill('#Memo1', listing);
+    await run(page);
+    assert.ok((await canvasPixels(page)).equals(drawn), JSON.stringify(listing));
+  }
+  await page.click('#N6');
+  const white = await canvasPixels(page);
+  assert.ok(white.every((v) => v === 255));
+  await page.close();
+});
+
+test('the listing outlives a reload of its tab and is the start of a new tab', async () => {
+  // A browser of its own, whose storage holds nothing yet.
+  const own = await launch();
+  const page = await openPage(own.context);
+  assert.equal(await page.inputValue('#Memo1'), 'REM\nEND\n', 'a first visit starts with the default listing');
+  await page.fill('#Memo1', 'REM kept\nLINE 0 0 10 10 1\n');
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  assert.equal(await page.inputValue('#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n');
+  const other = await openPage(own.context);
+  assert.equal(await other.inputValue('#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n');
+  await other.fill('#Memo1', 'REM other tab\n');
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  assert.equal(await page.inputValue('#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n', 'each tab keeps its own');
+  await own.close();
+});
+
+test('the page has the commands, a line number, a pixelated picture and a narrow layout', async () => {
+  const page = await openPage();
+  const captions = await page.$$eval('#menu button, #menu a', (items) => items.map((item) => item.textContent));
+  assert.deepEqual(captions, ['開　　く', '名前を付け保存', '描画実行', 'BMP保存', 'PNG保存', '画像消去', 'ヘルプ']);
+  assert.equal(await page.getAttribute('html', 'lang'), 'ja');
+  const canvas = await page.$eval('#Image1', (c) => [c.width, c.height, c.getBoundingClientRect().width,
+    c.getBoundingClientRect().height, getComputedStyle(c).imageRendering]);
+  assert.deepEqual(canvas, [641, 481, 643, 483, 'pixelated']);  // with its one-pixel border
+  await page.fill('#Memo1', 'REM\nLINE 0 0 1 1 1\nEND\n');
+  await page.click('#Memo1');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.inputValue('#Mmln'), '2');
+  const help = readFileSync(join(pageDir, 'help.html'), 'utf8');
+  assert.match(help, /JPEG 保存はありません/);
+  assert.equal(await page.getAttribute('#Help2', 'href'), 'help.html');
+
+  await page.setViewportSize({ width: 600, height: 900 });
+  const narrow = await page.$eval('#Image1', (c) => [c.getBoundingClientRect().width, getComputedStyle(c).imageRendering]);
+  assert.deepEqual(narrow, [322.5, 'pixelated']);
+  await page.close();
+});
+
+test('the page works from a plain static server as from the disk', async () => {
+  // A server that only hands out the page's files, on the loopback address.
+  const server = createServer((request, response) => {
+    const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
+    if (!['index.html', 'help.html'].includes(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(readFileSync(join(pageDir, name)));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    const page = await browser.context.newPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    await page.goto(base);
+    await page.waitForSelector('body[data-ready="true"]');
+    await page.fill('#Memo1', 'CIRCLE 320 240 100 2\n');
+    await run(page);
+    const expected = rendered('served.vyr', Buffer.from('CIRCLE 320 240 100 2\r\n'));
+    assert.ok((await canvasPixels(page)).equals(expected.pixels));
+    assert.deepEqual(requests, [base], 'the page asks for nothing but itself');
+    await page.close();
+  } finally {
+    server.close();
+  }
+});

@@ -1,0 +1,266 @@
+// vyr-tables: writes the code page 932 tables and the glyph table of the browser build.
+//
+//   vyr-tables FOLDER
+//
+// Both are taken from this build's own codec and renderer by calling them over every code,
+// so that the browser converts and draws exactly as they do:
+//   FOLDER/cp932_table.inc  what Cp932ToUtf8, DecodeCp932Char and Utf8ToCp932 give for
+//                           every code and every code point;
+//   FOLDER/glyph_table.inc  the strokes that TEXT draws for every character the codec
+//                           decodes, raw bytes included, as monochrome bitmaps with their
+//                           offsets and advances, and the character cell.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lang.h"
+#include "glyph_source.h"
+
+namespace {
+
+using vyr::Cp932ToUtf8;
+using vyr::DecodeCp932Char;
+using vyr::Utf8ToCp932;
+
+std::string Utf8Of(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return s;
+}
+
+// The code points of a UTF-8 text that is well formed.
+std::vector<char32_t> CodePoints(const std::string& s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += extra + 1;
+  }
+  return out;
+}
+
+std::string CString(const std::string& bytes) {
+  std::string out = "\"";
+  for (const char ch : bytes) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(ch));
+    out += buf;
+  }
+  return out + "\"";
+}
+
+// The bytes as a number: one byte as it stands, two as lead * 256 + trail.
+unsigned BytesKey(const std::string& bytes) {
+  unsigned key = 0;
+  for (const char ch : bytes) key = (key << 8) | static_cast<unsigned char>(ch);
+  return key;
+}
+
+struct Code {
+  std::string bytes;
+  char32_t decoded;
+};
+
+// Every code the codec reads as one character: each byte alone, and each pair of a lead
+// byte and a byte after it that decodes as one.
+std::vector<Code> Codes() {
+  std::vector<Code> codes;
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    std::size_t pos = 0;
+    codes.push_back({one, DecodeCp932Char(one, pos)});
+  }
+  for (int lead = 0; lead < 256; ++lead) {
+    if (!vyr::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string two{static_cast<char>(lead), static_cast<char>(trail)};
+      std::size_t pos = 0;
+      const char32_t c = DecodeCp932Char(two, pos);
+      if (pos == 2) codes.push_back({two, c});
+    }
+  }
+  return codes;
+}
+
+void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
+  out << "// Made by vyr-tables from the native codec. Do not edit.\n";
+  out << "// Each byte alone, decoded.\nconstexpr char32_t kDecodeSingle[256] = {";
+  for (int b = 0; b < 256; ++b) out << (b % 12 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(codes[b].decoded) << ",";
+  out << std::dec << "\n};\n";
+
+  // Double codes: lead * 256 + trail and the code point, in the order of the codes.
+  out << "struct DoubleCode {\n  std::uint16_t bytes;\n  char32_t decoded;\n};\n";
+  out << "constexpr DoubleCode kDecodeDouble[] = {";
+  int n = 0;
+  for (const Code& code : codes) {
+    if (code.bytes.size() != 2) continue;
+    out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x" << static_cast<unsigned>(code.decoded) << "},"
+        << std::dec;
+  }
+  out << "\n};\n";
+
+  // The codes whose text is not just the UTF-8 of the character they decode to, and the
+  // pairs of code points that encode together.
+  out << "struct TextOfCode {\n  std::uint16_t bytes;\n  const char* utf8;\n};\n";
+  out << "constexpr TextOfCode kTextOfCode[] = {\n  {0, nullptr},\n";
+  std::map<std::pair<char32_t, char32_t>, std::string> pairs;
+  for (const Code& code : codes) {
+    const std::string text = Cp932ToUtf8(code.bytes);
+    if (text != Utf8Of(code.decoded)) out << "  {0x" << std::hex << BytesKey(code.bytes) << std::dec << ", " << CString(text) << "},\n";
+    const std::vector<char32_t> points = CodePoints(text);
+    if (points.size() == 2) pairs[{points[0], points[1]}] = Utf8ToCp932(text);
+  }
+  out << "};\n";
+
+  out << "struct Encoding {\n  char32_t first;\n  char32_t second;\n  std::uint8_t length;\n  char bytes[3];\n};\n";
+  out << "// Two code points that encode as one code.\nconstexpr Encoding kEncodePairs[] = {\n  {0, 0, 0, \"\"},\n";
+  for (const auto& [points, bytes] : pairs) {
+    out << "  {0x" << std::hex << static_cast<unsigned>(points.first) << ", 0x" << static_cast<unsigned>(points.second) << std::dec << ", "
+        << bytes.size() << ", " << CString(bytes) << "},\n";
+  }
+  out << "};\n";
+
+  // Every code point that does not become "?", in order; the surrogates are no characters.
+  out << "// Every code point that does not encode as \"?\", in order.\nconstexpr Encoding kEncode[] = {";
+  n = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string bytes = Utf8ToCp932(Utf8Of(c));
+    if (bytes == "?" && c != '?') continue;
+    out << (n++ % 4 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << std::dec << ", 0, " << bytes.size() << ", "
+        << CString(bytes) << "},";
+  }
+  out << "\n};\n";
+}
+
+struct Bitmap {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bits;  // rows from the top, packed from the high bit, no padding
+};
+
+Bitmap BitmapOf(const vyr::Glyph& glyph) {
+  Bitmap b;
+  if (glyph.runs.empty()) return b;
+  int right = INT32_MIN;
+  int bottom = INT32_MIN;
+  b.left = INT32_MAX;
+  b.top = INT32_MAX;
+  for (const vyr::Run& run : glyph.runs) {
+    b.left = std::min(b.left, run.dx);
+    b.top = std::min(b.top, run.dy);
+    right = std::max(right, run.dx + run.length);
+    bottom = std::max(bottom, run.dy + 1);
+  }
+  b.width = right - b.left;
+  b.height = bottom - b.top;
+  b.bits.assign((static_cast<std::size_t>(b.width) * b.height + 7) / 8, 0);
+  for (const vyr::Run& run : glyph.runs) {
+    for (int x = run.dx; x < run.dx + run.length; ++x) {
+      const std::size_t bit = static_cast<std::size_t>(run.dy - b.top) * b.width + (x - b.left);
+      b.bits[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    }
+  }
+  return b;
+}
+
+void WriteGlyphs(std::ostream& out, const std::vector<Code>& codes) {
+  std::set<char32_t> characters;
+  for (const Code& code : codes) characters.insert(code.decoded);
+  const int pixelSize = vyr::PixelSizeOf(vyr::kTextPoints);
+
+  std::ostringstream entries;
+  std::vector<std::uint8_t> pool;
+  std::map<std::vector<std::uint8_t>, std::size_t> shared;
+  vyr::Cell cell{};
+  int overflows = 0;
+  vyr::WithGlyphSource([&](vyr::GlyphSource& font) {
+    cell = font.CellAt(pixelSize);
+    int n = 0;
+    for (const char32_t c : characters) {
+      const vyr::Glyph& glyph = font.GlyphOf(c, pixelSize);
+      const Bitmap b = BitmapOf(glyph);
+      if (b.width > 255 || b.height > 255 || b.left < -128 || b.left > 127 || b.top < -128 || b.top > 127 || glyph.advance < -128 ||
+          glyph.advance > 127) {
+        ++overflows;
+      }
+      std::vector<std::uint8_t> key = b.bits;
+      key.push_back(static_cast<std::uint8_t>(b.width));
+      auto [it, added] = shared.emplace(key, pool.size());
+      if (added) pool.insert(pool.end(), b.bits.begin(), b.bits.end());
+      entries << (n++ % 3 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << std::dec << ", " << glyph.advance << ", "
+              << b.left << ", " << b.top << ", " << b.width << ", " << b.height << ", " << it->second << "},";
+    }
+  });
+  if (overflows > 0) throw vyr::VyrError("a glyph does not fit the table's fields");
+
+  out << "// Made by vyr-tables from the native renderer's face. Do not edit.\n";
+  out << "constexpr int kTablePixelSize = " << pixelSize << ";\n";
+  out << "constexpr int kCellAscent = " << cell.ascent << ";\n";
+  out << "constexpr int kCellHeight = " << cell.ascent + cell.descent << ";\n";
+  out << "// Rows from the top, packed from the high bit with no padding between rows.\n";
+  out << "constexpr std::uint8_t kGlyphBits[] = {";
+  for (std::size_t i = 0; i < pool.size(); ++i) out << (i % 24 == 0 ? "\n" : "") << static_cast<unsigned>(pool[i]) << ",";
+  out << "0};\n";
+  out << "struct GlyphEntry {\n  char32_t c;\n  std::int8_t advance;\n  std::int8_t left;\n  std::int8_t top;\n"
+         "  std::uint8_t width;\n  std::uint8_t height;\n  std::uint32_t bits;\n};\n";
+  out << "// In the order of the code points; left and top from the pen on the baseline.\n";
+  out << "constexpr GlyphEntry kGlyphs[] = {" << entries.str() << "\n};\n";
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  if (!file) throw vyr::VyrError("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: vyr-tables FOLDER\n";
+    return 2;
+  }
+  try {
+    const std::string folder = argv[1];
+    const std::vector<Code> codes = Codes();
+    std::ostringstream codec;
+    WriteCodec(codec, codes);
+    std::ostringstream glyphs;
+    WriteGlyphs(glyphs, codes);
+    WriteFile(folder + "/cp932_table.inc", codec.str());
+    WriteFile(folder + "/glyph_table.inc", glyphs.str());
+  } catch (const std::exception& e) {
+    std::cerr << "vyr-tables: " << e.what() << '\n';
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,16 @@
+// The bitmap file's bytes, made in memory: the file writer saves them, and the browser page
+// hands them to the user as a download.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vyr {
+
+class Surface;
+
+// An uncompressed Windows bitmap, 24 bits a pixel, rows from the bottom up, with the
+// resolution and the colour counts left at 0.
+std::vector<std::uint8_t> EncodeBmp(const Surface& surface);
+
+}  // namespace vyr

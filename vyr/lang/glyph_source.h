@@ -1,0 +1,49 @@
+// Where the text layout takes its glyphs from: FreeType and fontconfig in the native build
+// (text.cpp), a table made from the same face by the native build in the browser build
+// (text_table.cpp). Both give the same strokes, so both builds draw the same pixels.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace vyr {
+
+// The font's cell at one pixel size, in pixels.
+struct Cell {
+  int ascent;
+  int descent;
+};
+
+// One horizontal stretch of a glyph's stroke pixels, relative to the pen position on the
+// baseline; drawing a glyph is then a copy of its runs, clipped.
+struct Run {
+  int dy;
+  int dx;
+  int length;
+};
+
+struct Glyph {
+  std::vector<Run> runs;
+  int advance = 0;
+};
+
+class GlyphSource {
+ public:
+  virtual Cell CellAt(int pixelSize) const = 0;
+  // The glyph of a code point as the codec decodes it; the raw-byte code points all give the
+  // face's missing-glyph box. The glyph is valid until the next call.
+  virtual const Glyph& GlyphOf(char32_t c, int pixelSize) = 0;
+
+ protected:
+  ~GlyphSource() = default;
+};
+
+// The em in pixels of a size in points at 96 dpi: the character height without internal
+// leading. 0 for a size too small to show; throws VyrError for one too large.
+int PixelSizeOf(int points);
+
+// Calls use with the glyph source, held for this caller alone until use returns. Throws
+// VyrError when there is no font to draw with.
+void WithGlyphSource(const std::function<void(GlyphSource&)>& use);
+
+}  // namespace vyr

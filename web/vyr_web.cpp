@@ -1,0 +1,128 @@
+// The interpreter for the browser page: one session, as in one start of the editor, with
+// its picture, error list and graphics window. The page hands texts over as UTF-8 with
+// "\r\n" between lines and bytes as they are; every answer waits in an out slot that the
+// page reads at once, before its next call.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bmp_encoder.h"
+#include "lang.h"
+#include "names.h"
+#include "program_file.h"
+
+namespace {
+
+struct Session {
+  vyr::Picture picture;
+  vyr::ErrorList errors;
+  vyr::GraphicsState graphics;
+};
+
+Session& TheSession() {
+  static Session session;
+  return session;
+}
+
+enum Slot { kText, kErrors, kFailure, kSlots };
+std::string slots[kSlots];
+std::vector<std::uint8_t> bytesOut;
+
+std::string_view In(const char* data, int size) { return {data, static_cast<std::size_t>(size)}; }
+
+std::string ErrorLines(const vyr::ErrorList& errors) {
+  std::string out;
+  for (const std::string& line : errors.lines) out.append(vyr::Cp932ToUtf8(line)).append("\n");
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* vyr_slot(int slot) { return slots[slot].data(); }
+EMSCRIPTEN_KEEPALIVE int vyr_slot_size(int slot) { return static_cast<int>(slots[slot].size()); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_bytes() { return bytesOut.data(); }
+EMSCRIPTEN_KEEPALIVE int vyr_bytes_size() { return static_cast<int>(bytesOut.size()); }
+
+// Runs the listing as the run command does. The normalised listing goes to the text slot,
+// the error window's lines to the errors slot. Gives 0 when the error window is hidden after
+// the run, 1 when it shows, 2 when the run failed (the message in the failure slot; the
+// listing is as far as the run normalised it).
+EMSCRIPTEN_KEEPALIVE int vyr_run(const char* utf8, int size) {
+  Session& s = TheSession();
+  vyr::TextListing listing(vyr::Utf8ToCp932(In(utf8, size)));
+  int result = 0;
+  slots[kFailure].clear();
+  try {
+    vyr::RunProgram(listing, s.errors, s.graphics, s.picture);
+    result = s.errors.visible ? 1 : 0;
+  } catch (const vyr::VyrError& e) {
+    slots[kFailure] = e.what();
+    result = 2;
+  } catch (const std::bad_alloc&) {
+    slots[kFailure] = "メモリが足りません";
+    result = 2;
+  }
+  slots[kText] = vyr::Cp932ToUtf8(listing.Text());
+  slots[kErrors] = ErrorLines(s.errors);
+  return result;
+}
+
+// The error window's close button: empties its list and hides it.
+EMSCRIPTEN_KEEPALIVE void vyr_close_errors() {
+  TheSession().errors.Clear();
+  TheSession().errors.Hide();
+  slots[kErrors].clear();
+}
+
+// The picture, three bytes a pixel (red, green, blue), rows from the top.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_pixels() { return TheSession().picture.Get().Data(); }
+EMSCRIPTEN_KEEPALIVE int vyr_width() { return TheSession().picture.Get().Width(); }
+EMSCRIPTEN_KEEPALIVE int vyr_height() { return TheSession().picture.Get().Height(); }
+
+EMSCRIPTEN_KEEPALIVE void vyr_clear_picture() { vyr::ClearPicture(TheSession().picture.Get()); }
+
+// The bitmap file of the picture, to the bytes slot; gives its size.
+EMSCRIPTEN_KEEPALIVE int vyr_bmp() {
+  bytesOut = vyr::EncodeBmp(TheSession().picture.Get());
+  return vyr_bytes_size();
+}
+
+// The text that a program file's bytes give, as the open command reads them, to the text slot.
+EMSCRIPTEN_KEEPALIVE int vyr_open(const char* bytes, int size) {
+  slots[kText] = vyr::Cp932ToUtf8(vyr::ProgramTextFromBytes(In(bytes, size)));
+  return vyr_slot_size(kText);
+}
+
+// The program file's bytes for the text, to the bytes slot; gives their number.
+EMSCRIPTEN_KEEPALIVE int vyr_save(const char* utf8, int size) {
+  const std::string cp932 = vyr::Utf8ToCp932(In(utf8, size));
+  bytesOut.assign(cp932.begin(), cp932.end());
+  return vyr_bytes_size();
+}
+
+// The text as the list can hold it: every character that code page 932 lacks becomes "?".
+EMSCRIPTEN_KEEPALIVE int vyr_storable(const char* utf8, int size) {
+  slots[kText] = vyr::Cp932ToUtf8(vyr::Utf8ToCp932(In(utf8, size)));
+  return vyr_slot_size(kText);
+}
+
+// The name a download takes: the extension rule applied to the name, to the text slot. The
+// extension ends with a zero byte.
+EMSCRIPTEN_KEEPALIVE int vyr_with_extension(const char* name, int size, const char* extension) {
+  slots[kText] = vyr::ApplyExtensionRule(In(name, size), extension);
+  return vyr_slot_size(kText);
+}
+
+// The base name of a file name, to the text slot.
+EMSCRIPTEN_KEEPALIVE int vyr_base_name(const char* name, int size) {
+  slots[kText] = vyr::BaseName(In(name, size));
+  return vyr_slot_size(kText);
+}
+
+}  // extern "C"
