@@ -21,7 +21,7 @@ TFormA::TFormA() : QWidget(nullptr, kFixedWindowFlags) {
   setFont(PGothicFont(14));
   SetBackground(this, ButtonFaceColor());
   setFixedSize(244, 128);
-  move(554, 423);
+  PlaceOuterCorner(this, QPoint(554, 423));
 
   BitBtn1 = new QPushButton(QIcon(QPixmap(vyr_xpm)), QStringLiteral("　ＶＹＲ　Ｖｅｒ １.４"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

@@ -14,7 +14,7 @@ TFormG::TFormG() : QWidget(nullptr, kFixedWindowFlags) {
   setFont(PGothicFont(12));
   setFixedSize(vyr::kPictureWidth, vyr::kPictureHeight);
   SetBackground(this, Qt::white);
-  move(19, 181);
+  PlaceOuterCorner(this, QPoint(19, 181));
 
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
