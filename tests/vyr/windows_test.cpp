@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "crisp_pixels.h"
 #include "failure.h"
 #include "japanese.h"
 #include "shell_fixture.h"
@@ -303,6 +304,38 @@ class WindowsTest : public QObject {
     QCOMPARE(row, QStringList({"note.txt", "44 バイト", "平文テキストドキュメント",
                                QLocale(QLocale::Japanese).toString(modified, QLocale::ShortFormat)}));
     QVERIFY(row[3].contains(QString::number(modified.date().year()) + "/"));
+  }
+
+  void picturesShowAsPixelsAtEveryPixelRatio_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1") << qreal(1) << QSize(3, 2);
+    QTest::newRow("1.25") << qreal(1.25) << QSize(4, 3);
+    QTest::newRow("1.5") << qreal(1.5) << QSize(5, 3);
+    QTest::newRow("2") << qreal(2) << QSize(6, 4);
+    QTest::newRow("3") << qreal(3) << QSize(9, 6);
+  }
+  void picturesShowAsPixelsAtEveryPixelRatio() {
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, size);
+    QImage picture(3, 2, QImage::Format_RGB888);
+    const QRgb colours[2][3] = {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+                                {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 255, 0)}};
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) picture.setPixel(x, y, colours[y][x]);
+    const QImage shown = DevicePixels(picture, ratio);
+    QCOMPARE(shown.size(), size);
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    for (int v = 0; v < size.height(); ++v)
+      for (int u = 0; u < size.width(); ++u)
+        QCOMPARE(shown.pixel(u, v), colours[int(v / ratio)][int(u / ratio)]);
+
+    // The about box's picture, as its button asks its icon at the ratio.
+    const QImage about = s->A().BitBtn1->icon().pixmap(QSize(32, 32), ratio).toImage();
+    QCOMPARE(about.size(), QSize(32, 32) * ratio);
+    const QImage one = s->A().BitBtn1->icon().pixmap(QSize(32, 32), 1.0).toImage();
+    for (int v = 0; v < about.height(); ++v)
+      for (int u = 0; u < about.width(); ++u) QCOMPARE(about.pixel(u, v), one.pixel(int(u / ratio), int(v / ratio)));
   }
 
   void failureText_data() {
