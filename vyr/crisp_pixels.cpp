@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -61,6 +62,7 @@ class CrispIconEngine : public QIconEngine {
 QImage DevicePixels(const QImage& picture, qreal ratio) {
   const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   const QImage source = picture.convertToFormat(format);
+  if (ratio == 1) return source;
   const int width = static_cast<int>(std::ceil(source.width() * ratio));
   const int height = static_cast<int>(std::ceil(source.height() * ratio));
   QImage shown(width, height, format);
