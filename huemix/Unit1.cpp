@@ -108,15 +108,20 @@ std::optional<QAbstractSlider::SliderAction> KeyAction(int key) {
 
 }  // namespace
 
+// A plain top-level window with a caption and a close box only. The thin caption of a tool
+// window is the window manager's to draw; on X11 a tool window is a utility window that
+// taskbars leave out, so the mixer is a normal window that a taskbar lists.
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       swatch_(129, 167, QImage::Format_RGB888) {
   // Stands in for the window's face where that is not installed.
   QFont::insertSubstitution(kFontFace, kFontSubstitute);
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Huemix"));
-  // Qt lets only plain windows end the program when closed; this tool window is the main one.
+  // The name a taskbar shows for the window when it is minimised, the program's own name.
+  setWindowIconText(QStringLiteral("huemix"));
+  // Closing the one window ends the program.
   setAttribute(Qt::WA_QuitOnClose, true);
   move(192, 133);
   setFixedSize(289, 186);

@@ -8,7 +8,8 @@ packages=(
   libjpeg-dev libjpeg-turbo-progs libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool xclip imagemagick x11-utils xauth
+  libxcb1-dev
+  xvfb xdotool xclip imagemagick x11-utils xauth openbox
   python3 python3-pil time
   xdg-utils desktop-file-utils shared-mime-info
   dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file

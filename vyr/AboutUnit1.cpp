@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "crisp_pixels.h"
 #include "failure.h"
 #include "fonts.h"
 #include "window_frame.h"
@@ -21,9 +22,9 @@ TFormA::TFormA() : QWidget(nullptr, kFixedWindowFlags) {
   setFont(PGothicFont(14));
   SetBackground(this, ButtonFaceColor());
   setFixedSize(244, 128);
-  move(554, 423);
+  PlaceOuterCorner(this, QPoint(554, 423));
 
-  BitBtn1 = new QPushButton(QIcon(QPixmap(vyr_xpm)), QStringLiteral("　ＶＹＲ　Ｖｅｒ １.４"), this);
+  BitBtn1 = new QPushButton(CrispIcon(QImage(vyr_xpm)), QStringLiteral("　ＶＹＲ　Ｖｅｒ １.４"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setGeometry(31, 12, 181, 63);
   BitBtn1->setIconSize(QSize(32, 32));

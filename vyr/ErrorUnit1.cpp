@@ -20,8 +20,7 @@ TFormE::TFormE() : QWidget(nullptr, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(PGothicFont(12));
   SetBackground(this, ButtonFaceColor());
-  resize(kOuterSize);
-  move(315, 214);
+  PlaceOuterCorner(this, QPoint(315, 214), kOuterSize);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -56,14 +55,4 @@ void TFormE::Hide() { hide(); }
 void TFormE::Button1Click() {
   Memo1->clear();
   hide();
-}
-
-void TFormE::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The outer size includes the frame, which is known only once the window is shown. Later
-  // showings keep whatever size the user gave the window.
-  if (sized_) return;
-  sized_ = true;
-  const QSize frame = frameGeometry().size() - size();
-  if (size() + frame != kOuterSize) resize(kOuterSize - frame);
 }

@@ -24,10 +24,4 @@ class TFormE : public QWidget, public vyr::TErrorWindowOps {
 
   QPlainTextEdit* Memo1;
   QPushButton* Button1;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  bool sized_ = false;
 };

@@ -24,4 +24,11 @@ class TFormG : public QWidget, public vyr::TGraphicsWindowOps {
   void Show() override;
 
   QLabel* Image1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The device pixel ratio of the picture Image1 shows, 0 until it shows one.
+  qreal shownRatio_ = 0;
 };

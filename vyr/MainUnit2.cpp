@@ -123,7 +123,7 @@ TFormM::TFormM()
   connect(Memo1, &ListEdit::Clicked, this, [this] { Guarded(this, [this] { Memo1Click(); }); });
   connect(Memo1, &ListEdit::KeyReleased, this, [this] { Guarded(this, [this] { Memo1KeyUp(); }); });
 
-  move(745, 96);
+  PlaceOuterCorner(this, QPoint(745, 96));
   FormCreate();
 }
 

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "japanese.h"
+
 namespace {
 
 Desktop* replacement = nullptr;
@@ -34,6 +36,7 @@ std::optional<QString> RealDesktop::ChooseFile(QWidget* owner, FileDialogMode mo
   dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
   dialog.setLabelText(QFileDialog::Accept, open ? QStringLiteral("開く") : QStringLiteral("保存"));
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
+  UseJapaneseFileList(dialog);
 
   const QFileInfo offered(fileName);
   if (fileName.contains(QLatin1Char('/'))) {

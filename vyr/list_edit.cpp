@@ -1,5 +1,6 @@
 #include "list_edit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -241,5 +242,26 @@ void ListEdit::insertFromMimeData(const QMimeData* source) {
                            last.text().mid(cursor.selectionEnd() - last.position());
     if (LongestLine(joined) > kLineCapacity) ThrowLimit();
     insertPlainText(text);
+  });
+}
+
+QVariant ListEdit::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, QVariant()); }
+
+QVariant ListEdit::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+  // Only direct keyboard input is typed: no input method composes into the list.
+  if (query == Qt::ImEnabled) return false;
+  return QPlainTextEdit::inputMethodQuery(query, argument);
+}
+
+void ListEdit::inputMethodEvent(QInputMethodEvent* event) {
+  // Nothing is composed in the list; text a platform commits all the same is typed as what
+  // the file would store.
+  event->accept();
+  if (isReadOnly() || event->commitString().isEmpty()) return;
+  Guarded(this, [&] {
+    QInputMethodEvent committed;
+    committed.setCommitString(StorableText(WithBlockBreaks(event->commitString())), event->replacementStart(),
+                              event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&committed);
   });
 }

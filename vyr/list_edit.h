@@ -43,6 +43,13 @@ class ListEdit : public QPlainTextEdit {
   // bytes for a paste into the list.
   QMimeData* createMimeDataFromSelection() const override;
   void insertFromMimeData(const QMimeData* source) override;
+  // The input method is off: the list tells the platform so, and committed text that a
+  // platform still delivers comes in as typed keys do.
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ public:
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 };
 
 // The text as it comes back from code page 932: what the list would store of it, each

@@ -4,11 +4,17 @@
 # and reads the error window, then quits. The picture on the screen and the saved files
 # must be exactly what vyr-render makes of the same program.
 #
-#   vyr_e2e.sh VYR VYR_RENDER [SCREENS]
+#   vyr_e2e.sh [--window-manager] VYR VYR_RENDER [SCREENS]
 #
-# SCREENS, when given, is a folder that keeps a screenshot of the whole screen at each step,
-# to look at what the learner sees.
+# With --window-manager the session has a real window manager (openbox), as a desktop has;
+# without it the windows have no frames. SCREENS, when given, is a folder that keeps a
+# screenshot of the whole screen at each step, to look at what the learner sees.
 set -euo pipefail
+wm=""
+if [ "${1:-}" = --window-manager ]; then
+  wm=openbox
+  shift
+fi
 VYR=$(realpath "$1")
 RENDER=$(realpath "$2")
 SCREENS=${3:-}
@@ -16,48 +22,20 @@ SCREENS=${3:-}
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
 
+# shellcheck source=x_session.sh
+. "$(dirname "$(realpath "$0")")/x_session.sh"
+
 work=$(mktemp -d)
-xvfb_pid=""
 vyr_pid=""
 finish() {
   [ -n "$vyr_pid" ] && kill "$vyr_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_x
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# The X server picks a free display and tells its number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "the X server did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-# Waits (at most ten seconds, so that a broken build cannot hang the test) for a visible
-# window with exactly this caption and prints its id.
-window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  fail "no window \"$1\""
-}
-
-gone() {
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
-    sleep 0.1
-  done
-  fail "window \"$1\" is still shown"
-}
+start_x 1280x1024x24 "$wm"
 
 # Places on the program list window's menu bar. An item under a bar item is chosen with the
 # arrow keys: Qt hands them to the menu that the click opened, in order, however slowly the

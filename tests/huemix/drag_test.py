@@ -4,7 +4,12 @@
 Starts its own Xvfb on a free display, starts huemix, and checks from screenshots that the
 swatch and the red boxes change at every step of a drag (before the button is released), that
 the release keeps the position, and that Page Down and Up move the focused bar by 2 and 1.
-Usage: drag_test.py HUEMIX [SHOT_DIR]. Exits 0 on success, 1 on failure, 77 when a tool is missing.
+It checks the window as a desktop sees it too: its outer corner at its place, a normal
+top-level window of class huemix with icon name huemix, fixed in size, with no leader window.
+With --window-manager the session has a real window manager (openbox), which frames the
+window and lists it for a taskbar.
+Usage: drag_test.py [--window-manager] HUEMIX [SHOT_DIR]. Exits 0 on success, 1 on failure,
+77 when a tool is missing.
 """
 
 import os
@@ -23,7 +28,9 @@ except ImportError:
     sys.exit(77)
 
 IMPORT = "/usr/bin/import"  # ImageMagick's own, not a stand-in elsewhere on the path
-WINDOW = (192, 133, 289, 186)  # where Form1's client area lies on a screen without a window manager
+PLACE = (192, 133)  # Form1's outer corner, its frame included
+CLIENT = (289, 186)
+WINDOW = None  # where Form1's client area lies on the screen, once it is shown
 SWATCH = (10, 10, 129, 167)
 TRACKBAR1 = (152, 16, 41, 97)
 EDIT1 = (152, 120, 33, 24)
@@ -74,6 +81,74 @@ def start_xvfb():
     return ":" + text.decode().strip()
 
 
+def start_openbox(env):
+    """A real window manager, with its default settings; ready once it names itself."""
+    config = tempfile.mkdtemp(prefix="huemix-openbox-")
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=dict(env, XDG_CONFIG_HOME=config),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(manager)
+    deadline = time.monotonic() + 20
+    while "window id" not in xprop(env, "-root", "_NET_SUPPORTING_WM_CHECK"):
+        if time.monotonic() > deadline or manager.poll() is not None:
+            fail("openbox did not start")
+        time.sleep(0.1)
+
+
+def xprop(env, *args):
+    return subprocess.run(["xprop", *args], env=env, capture_output=True, text=True, timeout=10).stdout
+
+
+def frame_extents(env, wid):
+    """The frame's left, right, top and bottom widths; none without a window manager."""
+    text = xprop(env, "-id", wid, "_NET_FRAME_EXTENTS")
+    if "=" not in text:
+        return (0, 0, 0, 0)
+    return tuple(int(v) for v in text.split("=", 1)[1].split(","))
+
+
+def check_desktop_window(env, wid, managed):
+    """The properties a desktop reads to list, name and place the window."""
+    expected = {
+        "WM_NAME": 'WM_NAME(STRING) = "Huemix"',
+        "WM_CLASS": 'WM_CLASS(STRING) = "huemix", "huemix"',
+        "WM_ICON_NAME": 'WM_ICON_NAME(STRING) = "huemix"',
+        "_NET_WM_ICON_NAME": '_NET_WM_ICON_NAME(UTF8_STRING) = "huemix"',
+        "_NET_WM_WINDOW_TYPE": "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL",
+        "WM_TRANSIENT_FOR": "WM_TRANSIENT_FOR:  not found.",
+        "WM_CLIENT_LEADER": "WM_CLIENT_LEADER:  not found.",
+    }
+    for name, line in expected.items():
+        got = xprop(env, "-id", wid, name).strip()
+        if got != line:
+            fail("%s is %r, not %r" % (name, got, line))
+    hints = xprop(env, "-id", wid, "WM_HINTS")
+    if "group leader" in hints:
+        fail("the window names a group leader: " + hints)
+    sizes = xprop(env, "-id", wid, "WM_NORMAL_HINTS")
+    for bound in ("minimum", "maximum"):
+        if "program specified %s size: 289 by 186" % bound not in sizes:
+            fail("the size is not fixed at 289 x 186: " + sizes)
+    if managed:
+        if wid_hex(wid) not in xprop(env, "-root", "_NET_CLIENT_LIST"):
+            fail("the window manager does not list the window")
+        state = xprop(env, "-id", wid, "_NET_WM_STATE")
+        if "SKIP_TASKBAR" in state or "SKIP_PAGER" in state:
+            fail("the window keeps out of the taskbar: " + state)
+        actions = xprop(env, "-id", wid, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"):
+            if action not in actions:
+                fail("the window manager does not offer %s: %s" % (action, actions))
+        for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"):
+            if action in actions:
+                fail("the window manager offers %s: %s" % (action, actions))
+    print("a normal window of class huemix, icon name huemix, no leader window%s"
+          % (", listed by the window manager" if managed else ""))
+
+
+def wid_hex(wid):
+    return "0x%x" % int(wid)
+
+
 def xdotool(env, *args):
     return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=10).stdout
 
@@ -90,8 +165,10 @@ def find_window(env):
 
 
 def geometry(env, wid):
-    values = dict(line.split("=", 1) for line in xdotool(env, "getwindowgeometry", "--shell", wid).split())
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    """The client area's place on the screen and its size (xdotool's place counts a frame twice)."""
+    text = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True, timeout=10).stdout
+    values = dict(line.strip().split(":", 1) for line in text.splitlines() if ":" in line)
+    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
 def screenshot(env, path):
@@ -139,18 +216,23 @@ def thumb_centre(window):
 
 
 def main():
-    if len(sys.argv) < 2:
+    global WINDOW
+    arguments = sys.argv[1:]
+    managed = bool(arguments) and arguments[0] == "--window-manager"
+    if managed:
+        arguments = arguments[1:]
+    if not arguments:
         print(__doc__)
         return 2
-    program = sys.argv[1]
-    for tool in ("Xvfb", "xdotool"):
+    program = arguments[0]
+    for tool in ("Xvfb", "xdotool", "xprop", "xwininfo") + (("openbox",) if managed else ()):
         if shutil.which(tool) is None:
             print("SKIP:", tool, "is missing")
             return 77
     if not os.access(IMPORT, os.X_OK):
         print("SKIP: ImageMagick is missing")
         return 77
-    shots = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "huemix_drag_shots")
+    shots = os.path.abspath(arguments[1] if len(arguments) > 1 else "huemix_drag_shots")
     os.makedirs(shots, exist_ok=True)
     shot = lambda name: os.path.join(shots, name + ".png")
 
@@ -159,13 +241,27 @@ def main():
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
     env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
     os.chmod(runtime, 0o700)
+    if managed:
+        start_openbox(env)
     huemix = subprocess.Popen([program], env=env)
     processes.append(huemix)
     print("huemix on", display)
 
     wid = find_window(env)
-    if geometry(env, wid) != WINDOW:
-        fail("window at %s, not %s" % (geometry(env, wid), WINDOW))
+    # The window manager frames the window once it is shown; the frame's corner is the place.
+    deadline = time.monotonic() + 5
+    while True:
+        x, y, width, height = geometry(env, wid)
+        left, _, top, _ = frame_extents(env, wid)
+        if ((x - left, y - top), (width, height)) == (PLACE, CLIENT) and (left or not managed):
+            break
+        if time.monotonic() > deadline:
+            fail("window at %s with frame %s, its corner not at %s" % ((x, y, width, height),
+                                                                       frame_extents(env, wid), PLACE))
+        time.sleep(0.1)
+    WINDOW = (x, y, width, height)
+    print("outer corner %d, %d, client area at %d, %d" % (x - left, y - top, x, y))
+    check_desktop_window(env, wid, managed)
     start = wait_for(env, shot("0-start"), lambda w: swatch_colour(w) == GREY, "the swatch did not open grey 808080")
     grip = thumb_centre(start)
     if grip is None:

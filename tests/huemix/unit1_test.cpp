@@ -143,7 +143,7 @@ class Unit1Test : public QObject {
     QVERIFY(screen.pixel(139, 177) != qRgb(0x80, 0x80, 0x80));
   }
 
-  void windowIsAFixedToolWindowCaptionedHuemix() {
+  void windowIsAFixedNormalWindowCaptionedHuemix() {
     TForm1 form;
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.metaObject()->className(), "TForm1");
@@ -153,7 +153,9 @@ class Unit1Test : public QObject {
     QCOMPARE(form.size(), QSize(289, 186));
     QCOMPARE(form.minimumSize(), QSize(289, 186));
     QCOMPARE(form.maximumSize(), QSize(289, 186));
-    QCOMPARE(form.windowType(), Qt::Tool);
+    // A normal top-level window, so that a taskbar lists it.
+    QCOMPARE(form.windowType(), Qt::Window);
+    QCOMPARE(form.windowIconText(), QStringLiteral("huemix"));
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowTitleHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));

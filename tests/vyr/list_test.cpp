@@ -1,6 +1,8 @@
 // The program list: its text as the interpreter sees it, the line-number box, typing and
 // pasting, and its capacity.
 #include <QClipboard>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -117,6 +119,51 @@ class ListTest : public QObject {
       QApplication::sendEvent(Memo(), &press);
     }
     QCOMPARE(s->MemoText(), QString("a?"));
+  }
+
+  void inputMethodIsOff() {
+    s->windows->ShowMain();
+    QVERIFY(QTest::qWaitForWindowActive(&s->M()));
+    Memo()->setFocus();
+    QCOMPARE(QGuiApplication::focusObject(), Memo());
+    // Both ways a platform asks: the query event, and the query with an argument by name.
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+    QApplication::sendEvent(Memo(), &query);
+    QVERIFY(query.value(Qt::ImEnabled).isValid());
+    QVERIFY(!query.value(Qt::ImEnabled).toBool());
+    const QVariant asked = QInputMethod::queryFocusObject(Qt::ImEnabled, QVariant());
+    QVERIFY(asked.isValid());
+    QVERIFY(!asked.toBool());
+    // The other queries still answer, so that a platform can place its windows.
+    QVERIFY(QInputMethod::queryFocusObject(Qt::ImCursorRectangle, QVariant()).toRect().isValid());
+  }
+
+  void committedInputMethodTextIsTypedAsTheFileStoresIt_data() {
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("preedit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<std::string>("bytes");
+    QTest::newRow("kana") << "あ" << "" << "Aあ" << std::string("A\x82\xa0");
+    QTest::newRow("outside the code page") << QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80") << "" << "A??"
+                                           << std::string("A??");
+    QTest::newRow("with a line break") << "X\r\nY" << "" << "AX\nY" << std::string("AX\r\nY");
+    QTest::newRow("composing only") << "" << "か" << "A" << std::string("A");
+    QTest::newRow("composing after a commit") << "漢" << QString::fromUtf8("\xc3\xa9") << "A漢" << std::string("A\x8a\xbf");
+  }
+  void committedInputMethodTextIsTypedAsTheFileStoresIt() {
+    QFETCH(QString, commit);
+    QFETCH(QString, preedit);
+    QFETCH(QString, shown);
+    QFETCH(std::string, bytes);
+    s->Type("A");
+    s->M().ProgramChanged = false;
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(Memo(), &event);
+    // What is being composed never shows in the list.
+    QCOMPARE(s->MemoText(), shown);
+    QCOMPARE(Memo()->ListingBytes(), bytes);
+    QCOMPARE(s->M().ProgramChanged, !commit.isEmpty());
   }
 
   void pastedLineBreaksBecomeLines() {

@@ -1,6 +1,8 @@
 // The windows, controls and menus as the program starts them, and the secondary windows'
 // commands.
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +11,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
+#include "crisp_pixels.h"
 #include "failure.h"
 #include "help_page.h"
+#include "japanese.h"
 #include "shell_fixture.h"
 
 class WindowsTest : public QObject {
@@ -263,6 +269,77 @@ class WindowsTest : public QObject {
     QCOMPARE(s->desktop.opened.size(), std::size_t{1});
     QCOMPARE(s->desktop.opened[0], QUrl::fromLocalFile(QDir::current().absoluteFilePath("vyrhelp.htm")));
     QVERIFY(s->desktop.opened[0].isLocalFile());
+  }
+
+  void qtsOwnTextsAreJapaneseWhateverTheSystemsLanguage() {
+    // The test runs with LC_ALL=C.UTF-8, so the system's language is not Japanese.
+    QCOMPARE(QLocale::system().language(), QLocale::C);
+    UseJapaneseQtTexts(*qApp);
+    QCOMPARE(QLocale().language(), QLocale::Japanese);
+    QCOMPARE(QLocale().formattedDataSize(44), QString("44 バイト"));
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QString("キャンセル"));
+
+    // Qt's own file dialog, as the commands show it: its list of a folder.
+    WriteBytes(s->Path("note.txt"), std::string(44, 'a'));
+    const QDateTime modified = QFileInfo(s->Path("note.txt")).lastModified();
+    QStringList header;
+    QStringList row;
+    QTimer poll;
+    int tries = 0;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+      const QAbstractItemModel* list = view != nullptr ? view->model() : nullptr;
+      for (int r = 0; list != nullptr && r < list->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex name = list->index(r, 0, view->rootIndex());
+        if (name.data().toString() != "note.txt" || list->index(r, 1, view->rootIndex()).data().toString().isEmpty()) continue;
+        for (int c = 0; c < 4; ++c) {
+          header << list->headerData(c, Qt::Horizontal).toString();
+          row << list->index(r, c, view->rootIndex()).data().toString();
+        }
+      }
+      if (!row.isEmpty() || ++tries > 100) dialog->reject();
+    });
+    poll.start(50);
+    RealDesktop desktop;
+    QVERIFY(!desktop.ChooseFile(&s->M(), FileDialogMode::Open, "テキスト (*.txt)", s->Path("*.txt")));
+    QCOMPARE(header, QStringList({"名前", "サイズ", "タイプ", "更新日"}));
+    QCOMPARE(row, QStringList({"note.txt", "44 バイト", "平文テキストドキュメント",
+                               QLocale(QLocale::Japanese).toString(modified, QLocale::ShortFormat)}));
+    QVERIFY(row[3].contains(QString::number(modified.date().year()) + "/"));
+  }
+
+  void picturesShowAsPixelsAtEveryPixelRatio_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1") << qreal(1) << QSize(3, 2);
+    QTest::newRow("1.25") << qreal(1.25) << QSize(4, 3);
+    QTest::newRow("1.5") << qreal(1.5) << QSize(5, 3);
+    QTest::newRow("2") << qreal(2) << QSize(6, 4);
+    QTest::newRow("3") << qreal(3) << QSize(9, 6);
+  }
+  void picturesShowAsPixelsAtEveryPixelRatio() {
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, size);
+    QImage picture(3, 2, QImage::Format_RGB888);
+    const QRgb colours[2][3] = {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+                                {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 255, 0)}};
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) picture.setPixel(x, y, colours[y][x]);
+    const QImage shown = DevicePixels(picture, ratio);
+    QCOMPARE(shown.size(), size);
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    for (int v = 0; v < size.height(); ++v)
+      for (int u = 0; u < size.width(); ++u)
+        QCOMPARE(shown.pixel(u, v), colours[int(v / ratio)][int(u / ratio)]);
+
+    // The about box's picture, as its button asks its icon at the ratio.
+    const QImage about = s->A().BitBtn1->icon().pixmap(QSize(32, 32), ratio).toImage();
+    QCOMPARE(about.size(), QSize(32, 32) * ratio);
+    const QImage one = s->A().BitBtn1->icon().pixmap(QSize(32, 32), 1.0).toImage();
+    for (int v = 0; v < about.height(); ++v)
+      for (int u = 0; u < about.width(); ++u) QCOMPARE(about.pixel(u, v), one.pixel(int(u / ratio), int(v / ratio)));
   }
 
   void failureText_data() {
