@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -73,6 +74,7 @@ ListEdit::ListEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Only direct keyboard input: double-byte text comes in by pasting or from a file.
   setAttribute(Qt::WA_InputMethodEnabled, false);
+  connect(this, &QPlainTextEdit::textChanged, this, &ListEdit::ClearMarkedLine);
 }
 
 std::string ListEdit::ListingBytes() const {
@@ -163,4 +165,43 @@ void ListEdit::insertFromMimeData(const QMimeData* source) {
     if (LongestLine(joined) > kLineCapacity) ThrowLimit();
     insertPlainText(text);
   });
+}
+
+void ListEdit::MarkLine(int line) {
+  const QTextBlock block = document()->findBlockByNumber(line - 1);
+  if (line < 1 || !block.isValid()) {
+    ClearMarkedLine();
+    return;
+  }
+  QTextEdit::ExtraSelection mark;
+  mark.format.setBackground(kMarkedLineColor);
+  mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+  // Spanning the whole line, with its line break where it has one, the mark fills every
+  // display row of it from edge to edge; an empty line is marked by its one row.
+  mark.cursor = QTextCursor(block);
+  if (block.length() > 1) {
+    const int end = std::min(block.position() + block.length(), document()->characterCount() - 1);
+    mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+  }
+  setExtraSelections({mark});
+  markedLine_ = line;
+  ScrollIntoView(block);
+}
+
+void ListEdit::ClearMarkedLine() {
+  if (markedLine_ == 0) return;
+  markedLine_ = 0;
+  setExtraSelections({});
+}
+
+void ListEdit::ScrollIntoView(const QTextBlock& block) {
+  // The vertical scroll bar counts display rows: its value is the row at the top.
+  QScrollBar* bar = verticalScrollBar();
+  const int first = block.firstLineNumber();
+  const int rows = std::max(1, block.lineCount());
+  const int visible = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+  if (first >= bar->value() && first + rows <= bar->value() + visible) return;
+  // The line comes to the middle, with the lines around it, or to the top when it is taller
+  // than the list.
+  bar->setValue(first - std::max(0, (visible - rows) / 2));
 }

@@ -12,6 +12,7 @@ QObject* MakeListTest();
 QObject* MakeFileCommandsTest();
 QObject* MakeRunTest();
 QObject* MakePictureCommandsTest();
+QObject* MakeRecoveryTest();
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
   const std::map<std::string, std::function<QObject*()>> classes = {
       {"windows", MakeWindowsTest},      {"list", MakeListTest},
       {"file_commands", MakeFileCommandsTest}, {"run", MakeRunTest},
-      {"picture_commands", MakePictureCommandsTest},
+      {"picture_commands", MakePictureCommandsTest}, {"recovery", MakeRecoveryTest},
   };
   std::vector<char*> rest(argv, argv + argc);
   std::vector<std::string> chosen;
