@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -204,4 +205,23 @@ void ListEdit::ScrollIntoView(const QTextBlock& block) {
   // The line comes to the middle, with the lines around it, or to the top when it is taller
   // than the list.
   bar->setValue(first - std::max(0, (visible - rows) / 2));
+}
+
+void ListEdit::paintEvent(QPaintEvent* event) {
+  // The mark's own full width runs from where the text starts to where it wraps; the rows
+  // are filled beforehand from edge to edge, so that the document's margins, where nothing
+  // is drawn, are marked too. The text is drawn over them.
+  if (markedLine_ != 0) {
+    const QTextBlock block = document()->findBlockByNumber(markedLine_ - 1);
+    if (block.isValid()) {
+      QTextCursor first(block);
+      QTextCursor last(block);
+      last.movePosition(QTextCursor::EndOfBlock);
+      const int top = cursorRect(first).top();
+      const int bottom = cursorRect(last).bottom();
+      QPainter painter(viewport());
+      painter.fillRect(QRect(0, top, viewport()->width(), bottom - top + 1), kMarkedLineColor);
+    }
+  }
+  QPlainTextEdit::paintEvent(event);
 }

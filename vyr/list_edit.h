@@ -52,6 +52,7 @@ class ListEdit : public QPlainTextEdit {
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void ScrollIntoView(const QTextBlock& block);
