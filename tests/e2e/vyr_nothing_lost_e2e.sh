@@ -75,6 +75,7 @@ menu_run() { click 87 8; }
 item_open() { choose 30 1; }
 item_save_as() { choose 30 3; }
 item_exit() { choose 30 4; }
+item_version() { choose 268 1; }
 
 # Types the file's lines into the list in place of its text.
 type_program() {
@@ -266,6 +267,9 @@ recovery() {
     start_vyr
     printf 'rem kept at %s\nline 0 0 9 9 1\n' "$signal" >"$work/p.txt"
     type_program "$work/p.txt"
+    # X events are handled in order: once the about box is up, every key has been typed.
+    item_version
+    window "ＶＹＲ" >/dev/null
     before=$(ls "$recovered" 2>/dev/null || true)
     kill -"$signal" "$vyr_pid"
     ended
