@@ -270,7 +270,8 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
   const ScratchFolder folder;
   OpenToAll(folder);
   WriteBytes(folder / "p.vyr", "LINE 0 0 9 9 1\r\n");
-  // A folder that nobody else may write to, with a file in it.
+  // A folder that nobody else may write to, with a file in it that only its owner may write
+  // (so neither a rename nor a write in place may replace it).
   ASSERT_EQ(mkdir((folder / "locked").c_str(), 0755), 0);
   WriteBytes(folder / "locked/old.bmp", "precious");
   // A file whose write bits were all taken away, which even the superuser may not replace.
@@ -303,7 +304,7 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(folder / "readonly.vyr"), "precious");
   EXPECT_FALSE(std::filesystem::exists(folder / "locked/new.bmp"));
 
-  // The files layer itself, for a user that the folder's bits stop.
+  // The files layer itself, for a user that the bits of the folder and the file stop.
   const std::string locked = folder / "locked/old.bmp";
   EXPECT_EQ(AsNobody([&] {
               try {
