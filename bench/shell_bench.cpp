@@ -5,6 +5,7 @@
 //   bench_shell            (offscreen, or in an X server when DISPLAY is set)
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -57,6 +58,8 @@ int main(int argc, char* argv[]) {
   RegisterFontSubstitutions();
   QTemporaryDir folder;
   QDir::setCurrent(folder.path());
+  // The open over the typed keys keeps a recovery copy; it goes with the folder.
+  qputenv("XDG_STATE_HOME", QFile::encodeName(folder.path()));
   ScriptedDesktop desktop;
   Desktop::Replace(&desktop);
 

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
 
 #include "AboutUnit1.h"
 #include "ErrorUnit1.h"
@@ -54,6 +57,29 @@ QLineEdit* AddEdit(QWidget* parent, const char* name, const QRect& place) {
   edit->setGeometry(place);
   return edit;
 }
+
+// The error window as the run driver sees it, noting the number of the line that the first
+// error line names ("%3d行：…").
+class FailingLineWatch : public vyr::TErrorWindowOps {
+ public:
+  explicit FailingLineWatch(vyr::TErrorWindowOps& window) : window_(window) {}
+  void Clear() override { window_.Clear(); }
+  void Add(std::string_view line) override {
+    window_.Add(line);
+    if (line_ != 0) return;
+    const std::size_t digits = line.find_first_not_of(' ');
+    if (digits != std::string_view::npos) {
+      std::from_chars(line.data() + digits, line.data() + line.size(), line_);
+    }
+  }
+  void Show() override { window_.Show(); }
+  void Hide() override { window_.Hide(); }
+  int Line() const { return line_; }
+
+ private:
+  vyr::TErrorWindowOps& window_;
+  int line_ = 0;
+};
 
 }  // namespace
 
@@ -161,12 +187,17 @@ void TFormM::closeEvent(QCloseEvent* event) {
 void TFormM::FormClose() {
   // A cancelled save as still ends the program; only a failed one keeps it open.
   if (ProgramChanged) Save1Click();
+  // Cancelled: the listing ends with the program, so a copy of it is kept first.
+  KeepListingForRecovery();
 }
 
 void TFormM::N1Click() {
   if (!OpenDialog1.Execute(this)) return;
   const QString chosen = OpenDialog1.FileName;
-  Memo1->SetListing(vyr::ReadProgramFile(PathBytes(chosen)));
+  const std::string text = vyr::ReadProgramFile(PathBytes(chosen));
+  // The file could be read, so the list's text is about to go.
+  KeepListingForRecovery();
+  Memo1->SetListing(text);
   ProgramFileName = chosen;
   SaveDialog1.FileName = BaseNameOf(chosen);
   SetPictureDialogNames(chosen);
@@ -193,16 +224,33 @@ void TFormM::Save1Click() {
 
 void TFormM::N2Click() { close(); }
 
-void TFormM::Memo1Change() { ProgramChanged = true; }
+void TFormM::Memo1Change() {
+  ProgramChanged = true;
+  recoveryKept_ = false;
+}
+
+void TFormM::KeepListingForRecovery() noexcept {
+  if (!ProgramChanged || recoveryKept_) return;
+  try {
+    vyr::KeepRecoveryCopy(vyr::RecoveryFolder(), vyr::BaseName(PathBytes(ProgramFileName)), Memo1->ListingBytes(),
+                          std::time(nullptr));
+    recoveryKept_ = true;
+  } catch (const std::exception& failure) {
+    // No question may hold up the open or the end of the program, so this is all that is said.
+    std::fprintf(stderr, "vyr: the listing could not be kept for recovery: %s\n", failure.what());
+  }
+}
 
 void TFormM::Memo1Click() { Mmln->setText(QString::number(Memo1->CaretLine())); }
 
 void TFormM::Memo1KeyUp() { Mmln->setText(QString::number(Memo1->CaretLine())); }
 
 void TFormM::N4Click() {
+  Memo1->ClearMarkedLine();
+  FailingLineWatch errors(*formE_);
   vyr::TextListing listing(Memo1->ListingBytes());
   try {
-    vyr::RunProgram(listing, *formE_, *formG_, formG_->Picture);
+    vyr::RunProgram(listing, errors, *formG_, formG_->Picture);
   } catch (...) {
     // What the run normalised before it failed stays normalised, as it would have had the
     // run edited the list line by line.
@@ -210,6 +258,8 @@ void TFormM::N4Click() {
     throw;
   }
   WriteListingBack(listing);
+  // The line numbers of the error window count the lines as written back.
+  if (errors.Line() > 0) Memo1->MarkLine(errors.Line());
 }
 
 void TFormM::WriteListingBack(const vyr::TextListing& listing) {

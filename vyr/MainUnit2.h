@@ -77,6 +77,11 @@ class TFormM : public QMainWindow {
   void N3Click();
   void Help2Click();
 
+  // Keeps a copy of the listing in the recovery folder when it holds unsaved changes, as it
+  // is about to be thrown away; once for each state of the text. A copy that cannot be kept
+  // is reported on standard error and stops nothing.
+  void KeepListingForRecovery() noexcept;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -88,4 +93,6 @@ class TFormM : public QMainWindow {
   TFormG* formG_ = nullptr;
   TFormE* formE_ = nullptr;
   TFormA* formA_ = nullptr;
+  // A copy of the listing as it is now is in the recovery folder.
+  bool recoveryKept_ = false;
 };

@@ -3,9 +3,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 
 #include "japanese.h"
+#include "vyr/files/recovery.h"
 
 namespace {
 
@@ -19,6 +21,19 @@ Desktop& Desktop::Current() {
 }
 
 void Desktop::Replace(Desktop* desktop) { replacement = desktop; }
+
+QStringList FileDialogFolders() {
+  return {QFile::decodeName(QByteArray::fromStdString(vyr::RecoveryFolder())),
+          QStringLiteral(VYR_DATA_DIR "/examples")};
+}
+
+QList<QUrl> SidebarPlaces(QList<QUrl> places, const QStringList& folders) {
+  for (const QString& folder : folders) {
+    // A folder not made yet (no copy kept so far) is left out rather than made here.
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) places.append(QUrl::fromLocalFile(folder));
+  }
+  return places;
+}
 
 std::optional<QString> RealDesktop::ChooseFile(QWidget* owner, FileDialogMode mode, const QString& filter,
                                                const QString& fileName) {
@@ -37,6 +52,7 @@ std::optional<QString> RealDesktop::ChooseFile(QWidget* owner, FileDialogMode mo
   dialog.setLabelText(QFileDialog::Accept, open ? QStringLiteral("開く") : QStringLiteral("保存"));
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
   UseJapaneseFileList(dialog);
+  dialog.setSidebarUrls(SidebarPlaces(dialog.sidebarUrls(), FileDialogFolders()));
 
   const QFileInfo offered(fileName);
   if (fileName.contains(QLatin1Char('/'))) {

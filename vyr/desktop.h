@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -32,6 +34,12 @@ class Desktop {
   // Puts a desktop in place (nullptr puts the real one back). The caller keeps ownership.
   static void Replace(Desktop* desktop);
 };
+
+// The folders the file dialogs offer in their side bar after the usual places: the folder
+// of recovery copies and the installed sample programs' folder.
+QStringList FileDialogFolders();
+// The side bar's places: those given, then each of the folders that exists as a folder.
+QList<QUrl> SidebarPlaces(QList<QUrl> places, const QStringList& folders);
 
 // The real desktop: Qt's own file dialog (drivable by keyboard on every platform), message
 // boxes and the desktop services.

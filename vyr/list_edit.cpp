@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -128,6 +130,7 @@ ListEdit::ListEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Only direct keyboard input: double-byte text comes in by pasting or from a file.
   setAttribute(Qt::WA_InputMethodEnabled, false);
+  connect(this, &QPlainTextEdit::textChanged, this, &ListEdit::ClearMarkedLine);
 }
 
 std::string ListEdit::ListingBytes() const {
@@ -264,4 +267,62 @@ void ListEdit::inputMethodEvent(QInputMethodEvent* event) {
                               event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&committed);
   });
+}
+
+void ListEdit::MarkLine(int line) {
+  const QTextBlock block = document()->findBlockByNumber(line - 1);
+  if (line < 1 || !block.isValid()) {
+    ClearMarkedLine();
+    return;
+  }
+  QTextEdit::ExtraSelection mark;
+  mark.format.setBackground(kMarkedLineColor);
+  mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+  // Spanning the whole line, with its line break where it has one, the mark fills every
+  // display row of it from edge to edge; an empty line is marked by its one row.
+  mark.cursor = QTextCursor(block);
+  if (block.length() > 1) {
+    const int end = std::min(block.position() + block.length(), document()->characterCount() - 1);
+    mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+  }
+  setExtraSelections({mark});
+  markedLine_ = line;
+  ScrollIntoView(block);
+}
+
+void ListEdit::ClearMarkedLine() {
+  if (markedLine_ == 0) return;
+  markedLine_ = 0;
+  setExtraSelections({});
+}
+
+void ListEdit::ScrollIntoView(const QTextBlock& block) {
+  // The vertical scroll bar counts display rows: its value is the row at the top.
+  QScrollBar* bar = verticalScrollBar();
+  const int first = block.firstLineNumber();
+  const int rows = std::max(1, block.lineCount());
+  const int visible = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+  if (first >= bar->value() && first + rows <= bar->value() + visible) return;
+  // The line comes to the middle, with the lines around it, or to the top when it is taller
+  // than the list.
+  bar->setValue(first - std::max(0, (visible - rows) / 2));
+}
+
+void ListEdit::paintEvent(QPaintEvent* event) {
+  // The mark's own full width runs from where the text starts to where it wraps; the rows
+  // are filled beforehand from edge to edge, so that the document's margins, where nothing
+  // is drawn, are marked too. The text is drawn over them.
+  if (markedLine_ != 0) {
+    const QTextBlock block = document()->findBlockByNumber(markedLine_ - 1);
+    if (block.isValid()) {
+      QTextCursor first(block);
+      QTextCursor last(block);
+      last.movePosition(QTextCursor::EndOfBlock);
+      const int top = cursorRect(first).top();
+      const int bottom = cursorRect(last).bottom();
+      QPainter painter(viewport());
+      painter.fillRect(QRect(0, top, viewport()->width(), bottom - top + 1), kMarkedLineColor);
+    }
+  }
+  QPlainTextEdit::paintEvent(event);
 }

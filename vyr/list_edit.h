@@ -3,9 +3,12 @@
 // the interpreter as code page 932 bytes with "\r\n" between lines.
 #pragma once
 
+#include <QColor>
 #include <QPlainTextEdit>
 #include <string>
 #include <string_view>
+
+class QTextBlock;
 
 // The most characters the list holds, and the most one line of it holds. Far above any
 // program a learner writes (the interpreter reads 255 bytes of a line), and low enough that
@@ -31,6 +34,15 @@ class ListEdit : public QPlainTextEdit {
   // The number, counted from 1, of the line that holds the caret or the selection's start.
   int CaretLine() const;
 
+  // Shows the line (counted from 1) as the one a run failed on: its background across the
+  // whole width of every display row, scrolled into view if out of sight. Text, caret,
+  // selection and undo history stay as they are. The mark goes at the next change of the
+  // text or with ClearMarkedLine. A number beyond the lines marks nothing.
+  void MarkLine(int line);
+  void ClearMarkedLine();
+  // The marked line's number, or 0 when none is marked.
+  int MarkedLine() const { return markedLine_; }
+
  signals:
   void Clicked();
   void KeyReleased();
@@ -46,11 +58,20 @@ class ListEdit : public QPlainTextEdit {
   // The input method is off: the list tells the platform so, and committed text that a
   // platform still delivers comes in as typed keys do.
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  public:
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+
+ private:
+  void ScrollIntoView(const QTextBlock& block);
+
+  int markedLine_ = 0;
 };
+
+// The background of the line a run failed on.
+inline const QColor kMarkedLineColor = QColor(0xFF, 0xC8, 0xC8);
 
 // The text as it comes back from code page 932: what the list would store of it, each
 // character in its preferred code.

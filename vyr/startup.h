@@ -9,6 +9,7 @@
 #include "ErrorUnit1.h"
 #include "GraphUnit1.h"
 #include "MainUnit2.h"
+#include "session_end.h"
 
 class TWindows {
  public:
@@ -24,4 +25,6 @@ class TWindows {
   TFormG FormG;
   TFormA FormA;
   TFormE FormE;
+  // Keeps the listing when the session ends the program.
+  TSessionEnd SessionEnd{FormM};
 };

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ordinary_user.h"
 #include "scratch_folder.h"
 #include "types.h"
 
@@ -97,11 +98,21 @@ TEST(ReadProgramFile, RefusesANamedPipeWithoutWaitingForAWriter) {
 }
 
 TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser may read any file";
   const ScratchFolder folder;
-  WriteBytes(folder / "secret.vyr", "REM\r\n");
-  ASSERT_EQ(chmod((folder / "secret.vyr").c_str(), 0200), 0);
-  ExpectCannotOpen(folder / "secret.vyr");
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
+  const std::string secret = folder / "secret.vyr";
+  WriteBytes(secret, "REM\r\n");
+  testing::GiveToActor(secret);
+  ASSERT_EQ(chmod(secret.c_str(), 0200), 0);
+  EXPECT_EQ(testing::AsActor([&] {
+              try {
+                ReadProgramFile(secret);
+              } catch (const VyrError& e) {
+                return std::string(e.what());
+              }
+              return "read"s;
+            }),
+            "ファイル " + secret + " は開けません");
 }
 
 TEST(WriteProgramFile, StoresTheTextUnchanged) {

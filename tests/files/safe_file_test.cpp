@@ -8,19 +8,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ordinary_user.h"
 #include "scratch_folder.h"
 #include "types.h"
 
 namespace vyr {
 namespace {
 
+using testing::AsActor;
+using testing::GiveToActor;
 using testing::ReadBytes;
+using testing::RunningAsSuperuser;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 
@@ -174,53 +179,138 @@ TEST(ReplaceFileSafely, RefusesWhatCannotBeCreatedAndKeepsTheOldFile) {
   EXPECT_EQ(folder.Names(), before);
 }
 
-TEST(ReplaceFileSafely, RefusesAFolderWithoutWritePermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write in any folder";
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+uid_t OwnerOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_uid;
+}
+
+// What the acting user's save of the bytes gives: "" or the failure's message. With a
+// limit, the files it writes may grow no larger than that, as on a nearly full disk.
+std::string ActorSaves(const std::string& path, std::string_view bytes, rlim_t limit = RLIM_INFINITY) {
+  return AsActor([&] {
+    if (limit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    return FailureOf(path, bytes);
+  });
+}
+
+// Every save a plain write would manage succeeds. Where the folder takes new names, the
+// file has no other name and it is the user's own, it is replaced (a new file in its
+// place); elsewhere it is written in place, keeping its links, owner and permissions.
+TEST(ReplaceFileSafely, WritesInPlaceWhereARenameWouldNotKeepTheFile) {
   const ScratchFolder folder;
-  ASSERT_EQ(mkdir((folder / "locked").c_str(), 0755), 0);
-  WriteBytes(folder / "locked/house.vyr", "old");
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
+  for (const char* name : {"open", "locked"}) {
+    ASSERT_EQ(mkdir((folder / name).c_str(), 0755), 0);
+    GiveToActor(folder / name);
+  }
+  const struct {
+    const char* what;
+    std::string path;
+    mode_t mode;
+    bool theirs;        // the file belongs to another user
+    const char* alias;  // a second name of the same file
+    bool replaced;      // a new file takes the old one's place
+  } cases[] = {
+      {"own file in an open folder", folder / "open/mine.vyr", 0640, false, nullptr, true},
+      {"in a folder the user may not write", folder / "locked/mine.vyr", 0604, false, nullptr, false},
+      {"with a second name", folder / "open/linked.vyr", 0644, false, "open/other-name.vyr", false},
+      {"with a name in another folder", folder / "locked/shared.vyr", 0664, false, "open/shared.vyr", false},
+      {"another user's file", folder / "open/theirs.vyr", 0666, true, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    if (c.theirs && !RunningAsSuperuser()) continue;  // only the superuser can make one
+    WriteBytes(c.path, "a much longer old content\r\n");
+    if (!c.theirs) GiveToActor(c.path);
+    ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    if (c.alias != nullptr) {
+      ASSERT_EQ(link(c.path.c_str(), (folder / c.alias).c_str()), 0);
+    }
+  }
   ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
-  for (const char* name : {"locked/house.vyr", "locked/new.vyr"}) {
-    EXPECT_EQ(FailureOf(folder / name, "new"), CannotCreate(folder / name));
+
+  for (const auto& c : cases) {
+    if (c.theirs && !RunningAsSuperuser()) continue;
+    const ino_t inode = InodeOf(c.path);
+    const uid_t owner = OwnerOf(c.path);
+    EXPECT_EQ(ActorSaves(c.path, "new\r\n"), "") << c.what;
+    EXPECT_EQ(ReadBytes(c.path), "new\r\n") << c.what;
+    EXPECT_EQ(ModeOf(c.path), c.mode) << c.what;
+    EXPECT_EQ(OwnerOf(c.path), owner) << c.what;
+    EXPECT_EQ(InodeOf(c.path) != inode, c.replaced) << c.what;
+    if (c.alias != nullptr) {
+      EXPECT_EQ(ReadBytes(folder / c.alias), "new\r\n") << c.what;
+    }
+    // Through a symbolic link the same rule holds for the file it points to.
+    const std::string link = folder / "open/link.vyr";
+    ASSERT_EQ(symlink(c.path.c_str(), link.c_str()), 0);
+    const ino_t before = InodeOf(c.path);
+    EXPECT_EQ(ActorSaves(link, "linked\r\n"), "") << c.what;
+    EXPECT_EQ(ReadBytes(c.path), "linked\r\n") << c.what;
+    EXPECT_EQ(InodeOf(c.path) != before, c.replaced) << c.what;
+    ASSERT_EQ(unlink(link.c_str()), 0);
   }
-  EXPECT_EQ(ReadBytes(folder / "locked/house.vyr"), "old");
+  // Nothing was left behind by the saves.
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"locked", "open"}));
+  std::vector<std::string> open;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "open")) open.push_back(entry.path().filename());
+  std::sort(open.begin(), open.end());
+  EXPECT_EQ(open, RunningAsSuperuser()
+                      ? (std::vector<std::string>{"linked.vyr", "mine.vyr", "other-name.vyr", "shared.vyr", "theirs.vyr"})
+                      : (std::vector<std::string>{"linked.vyr", "mine.vyr", "other-name.vyr", "shared.vyr"}));
 }
 
-// A limit on the size of the files the process writes makes a write fail part way, as a
-// full disk does. The limit is set in a child process, which reports back the message.
-std::string FailureUnderSizeLimit(const std::string& path, std::string_view bytes, rlim_t limit) {
-  int channel[2];
-  if (pipe(channel) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit small{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &small);
-    const std::string message = FailureOf(path, bytes);
-    const ssize_t written = write(channel[1], message.data(), message.size());
-    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
-  }
-  close(channel[1]);
-  std::string message;
-  char buffer[256];
-  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, got);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return message;
-}
-
-TEST(ReplaceFileSafely, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
+// What a plain write could not do either stays refused, and the file stays as it was.
+TEST(ReplaceFileSafely, RefusesWhatTheUserMayNotWrite) {
   const ScratchFolder folder;
-  WriteBytes(folder / "house.vyr", "REM old\r\n");
-  EXPECT_EQ(FailureUnderSizeLimit(folder / "house.vyr", std::string(100000, 'x'), 4096),
-            "ストリームへの書き込みエラー");
-  EXPECT_EQ(ReadBytes(folder / "house.vyr"), "REM old\r\n");
-  EXPECT_EQ(FailureUnderSizeLimit(folder / "new.vyr", std::string(100000, 'x'), 4096),
-            "ストリームへの書き込みエラー");
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"house.vyr"});
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
+  for (const char* name : {"open", "locked"}) {
+    ASSERT_EQ(mkdir((folder / name).c_str(), 0755), 0);
+    GiveToActor(folder / name);
+  }
+  WriteBytes(folder / "open/readonly.vyr", "old");
+  GiveToActor(folder / "open/readonly.vyr");
+  ASSERT_EQ(chmod((folder / "open/readonly.vyr").c_str(), 0444), 0);
+  // A file that only its owner may write, in a folder where the user could rename over it
+  // (the superuser's; as an ordinary user, the test has no other user's file to offer and
+  // takes away the user's own write permission instead).
+  WriteBytes(folder / "open/theirs.vyr", "old");
+  ASSERT_EQ(chmod((folder / "open/theirs.vyr").c_str(), RunningAsSuperuser() ? 0644 : 0444), 0);
+  ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
+
+  for (const char* name : {"locked/new.vyr", "open/readonly.vyr", "open/theirs.vyr"}) {
+    EXPECT_EQ(ActorSaves(folder / name, "new"), CannotCreate(folder / name)) << name;
+  }
+  EXPECT_EQ(ReadBytes(folder / "open/readonly.vyr"), "old");
+  EXPECT_EQ(ReadBytes(folder / "open/theirs.vyr"), "old");
+  EXPECT_FALSE(std::filesystem::exists(folder / "locked/new.vyr"));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"locked", "open"}));
+}
+
+// Written in place, the file is cut before it is written: a write that fails part way
+// leaves what was written, and says so.
+TEST(ReplaceFileSafely, AFailedWriteInPlaceIsReportedAndKeepsWhatWasWritten) {
+  const ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder / "locked").c_str(), 0755), 0);
+  GiveToActor(folder / "locked");
+  const std::string path = folder / "locked/house.vyr";
+  WriteBytes(path, "REM old\r\n");
+  GiveToActor(path);
+  ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
+  const std::string bytes(100000, 'x');
+  EXPECT_EQ(ActorSaves(path, bytes, 4096), "ストリームへの書き込みエラー");
+  EXPECT_EQ(ReadBytes(path), bytes.substr(0, 4096));
 }
 
 }  // namespace

@@ -270,7 +270,8 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
   const ScratchFolder folder;
   OpenToAll(folder);
   WriteBytes(folder / "p.vyr", "LINE 0 0 9 9 1\r\n");
-  // A folder that nobody else may write to, with a file in it.
+  // A folder that nobody else may write to, with a file in it that only its owner may write
+  // (so neither a rename nor a write in place may replace it).
   ASSERT_EQ(mkdir((folder / "locked").c_str(), 0755), 0);
   WriteBytes(folder / "locked/old.bmp", "precious");
   // A file whose write bits were all taken away, which even the superuser may not replace.
@@ -303,7 +304,7 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(folder / "readonly.vyr"), "precious");
   EXPECT_FALSE(std::filesystem::exists(folder / "locked/new.bmp"));
 
-  // The files layer itself, for a user that the folder's bits stop.
+  // The files layer itself, for a user that the bits of the folder and the file stop.
   const std::string locked = folder / "locked/old.bmp";
   EXPECT_EQ(AsNobody([&] {
               try {
@@ -315,6 +316,46 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
             }),
             0);
   EXPECT_EQ(ReadBytes(locked), "precious");
+}
+
+// What the user may write is written, also where a rename would not keep the file what it
+// was: in a folder the user may not write, and a file with a second name. It is written in
+// place, so its links and owner stay.
+TEST(BadInput, OutputThatMayBeWrittenInPlaceIsWritten) {
+  const ScratchFolder folder;
+  OpenToAll(folder);
+  const bool root = geteuid() == 0;
+  WriteBytes(folder / "p.vyr", "line 0 0 9 9 1\r\n");
+  ASSERT_EQ(mkdir((folder / "locked").c_str(), 0755), 0);
+  const std::string names[] = {"locked/out.bmp", "locked/out.png", "locked/out.vyr", "linked.jpg"};
+  for (const std::string& name : names) {
+    WriteBytes(folder / name, "old");
+    if (root) {
+      ASSERT_EQ(chown((folder / name).c_str(), kNobody, kNobody), 0);
+    }
+  }
+  ASSERT_EQ(link((folder / "linked.jpg").c_str(), (folder / "locked/other-name.jpg").c_str()), 0);
+  if (root) {
+    ASSERT_EQ(chown((folder / "locked").c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
+
+  for (const char* picture : {"locked/out.bmp", "locked/out.png", "linked.jpg"}) {
+    const std::string ext = std::string(picture).substr(std::string(picture).size() - 4);
+    const Outcome reference = Render(folder, {"-o", folder / ("reference" + ext), folder / "p.vyr"});
+    ASSERT_EQ(reference.status, 0);
+    const Outcome o = Render(folder, {"-o", folder / picture, "--listing", folder / "locked/out.vyr", folder / "p.vyr"}, root);
+    EXPECT_EQ(o.status, 0) << picture << ": " << o.err;
+    EXPECT_EQ(ReadBytes(folder / picture), ReadBytes(folder / ("reference" + ext))) << picture;
+  }
+  EXPECT_EQ(ReadBytes(folder / "locked/out.vyr"), "LINE 0 0 9 9 1\r\n");
+  EXPECT_EQ(ReadBytes(folder / "locked/other-name.jpg"), ReadBytes(folder / "linked.jpg"));
+  struct stat info {};
+  ASSERT_EQ(stat((folder / "linked.jpg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 2u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, kNobody);
+  }
 }
 
 // A small memory file system stands for a full disk.

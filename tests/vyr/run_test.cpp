@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 
 #include "shell_fixture.h"
 
@@ -128,6 +129,83 @@ class RunTest : public QObject {
     Run("end\nCIRCLE 1 1 1 1\n");
     QCOMPARE(s->MemoText(), QString("END\nCIRCLE 1 1 1 1\n"));
     QCOMPARE(s->G().Image1->pixmap().toImage().pixelColor(10, 470), QColor(255, 0, 0));
+  }
+
+  // The failing line, shown in the list.
+  void theFailingLineIsMarkedAndScrolledIntoView() {
+    QString listing;
+    for (int i = 1; i <= 80; ++i) listing += i == 65 ? QString("LINE 1 1\n") : QString("REM %1\n").arg(i);
+    s->M().Memo1->SetListing(StorableText(listing).replace('\n', "\r\n").toStdString());
+    QTextCursor caret = s->M().Memo1->textCursor();
+    caret.setPosition(2);
+    caret.setPosition(6, QTextCursor::KeepAnchor);
+    s->M().Memo1->setTextCursor(caret);
+    const int undoSteps = s->M().Memo1->document()->availableUndoSteps();
+    const QTextBlock line = s->M().Memo1->document()->findBlockByNumber(64);
+    const QRect view = s->M().Memo1->viewport()->rect();
+    QVERIFY(!view.intersects(s->M().Memo1->cursorRect(QTextCursor(line))));
+    s->M().N4->trigger();
+
+    QCOMPARE(s->E().Memo1->toPlainText(), QString(" 65行：設定値が足りません"));
+    QCOMPARE(s->M().Memo1->MarkedLine(), 65);
+    const QList<QTextEdit::ExtraSelection> marks = s->M().Memo1->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].cursor.selectionStart(), line.position());
+    QCOMPARE(marks[0].cursor.selectionEnd(), line.position() + line.length());
+    QCOMPARE(marks[0].format.background().color(), QColor(0xFF, 0xC8, 0xC8));
+    QVERIFY(marks[0].format.boolProperty(QTextFormat::FullWidthSelection));
+    // Text, caret, selection and undo history are as they were; the flag is the run's.
+    QCOMPARE(s->M().Memo1->textCursor().anchor(), 2);
+    QCOMPARE(s->M().Memo1->textCursor().position(), 6);
+    QCOMPARE(s->M().Memo1->document()->availableUndoSteps(), undoSteps);
+    QVERIFY(s->M().ProgramChanged);
+    QCOMPARE(s->MemoText(), listing);
+    // Out of sight before, the line is now in the list's view.
+    QVERIFY(view.contains(s->M().Memo1->cursorRect(QTextCursor(line))));
+
+    // It goes with the next change of the text, and with the next run.
+    s->M().Memo1->insertPlainText("X");
+    QCOMPARE(s->M().Memo1->MarkedLine(), 0);
+    QVERIFY(s->M().Memo1->extraSelections().isEmpty());
+    Run("REM\nLINE 1 1\n");
+    QCOMPARE(s->M().Memo1->MarkedLine(), 2);
+    Run("LINE 1 1\n");
+    QCOMPARE(s->M().Memo1->MarkedLine(), 1);
+    Run("REM\n");
+    QCOMPARE(s->M().Memo1->MarkedLine(), 0);
+    QVERIFY(s->M().Memo1->extraSelections().isEmpty());
+  }
+
+  void theMarkFillsEveryDisplayRowOfTheLineAndNothingElse_data() {
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<int>("line");
+    QTest::newRow("wrapped") << "REM\nBOGUS " + QString(120, 'X') + "\nREM\n" << 2;
+    QTest::newRow("last, no break") << "REM\nREM\nLINE 1 1" << 3;
+    QTest::newRow("blank line") << "REM\n   \nEND\n" << 2;
+  }
+  void theMarkFillsEveryDisplayRowOfTheLineAndNothingElse() {
+    QFETCH(QString, listing);
+    QFETCH(int, line);
+    Run(listing);
+    QCOMPARE(s->M().Memo1->MarkedLine(), line);
+    ListEdit* memo = s->M().Memo1;
+    const QImage shot = memo->viewport()->grab().toImage();
+    const QTextBlock block = memo->document()->findBlockByNumber(line - 1);
+    // From the top of the line's first display row to the bottom of its last.
+    QTextCursor start(block);
+    QTextCursor end(block);
+    end.movePosition(QTextCursor::EndOfBlock);
+    const QRect place(memo->cursorRect(start).topLeft(), memo->cursorRect(end).bottomRight());
+    const QColor mark(0xFF, 0xC8, 0xC8);
+    for (int y = 0; y < shot.height(); y += 1) {
+      const bool inside = y >= place.top() && y <= place.bottom();
+      for (const int x : {0, 1, shot.width() / 2, shot.width() - 2, shot.width() - 1}) {
+        // Letters are drawn over the mark: an edge column shows it on every row.
+        if (x != shot.width() / 2 && inside) QVERIFY2(shot.pixelColor(x, y) == mark, qPrintable(QString("%1,%2 in %3,%4").arg(x).arg(y).arg(place.top()).arg(place.bottom())));
+        if (!inside) QVERIFY2(shot.pixelColor(x, y) != mark, qPrintable(QString("%1,%2").arg(x).arg(y)));
+      }
+    }
+    if (QTest::currentDataTag() == QString("wrapped")) QVERIFY(block.layout()->lineCount() >= 3);
   }
 
   void theLineNumberBoxKeepsItsNumberOverARun() {

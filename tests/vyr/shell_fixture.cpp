@@ -23,8 +23,9 @@ void FakeDesktop::ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& t
   messages.push_back({icon, text});
 }
 
-Session::Session() : previousDir_(QDir::currentPath()) {
+Session::Session() : previousDir_(QDir::currentPath()), previousState_(qgetenv("XDG_STATE_HOME")) {
   QDir::setCurrent(dir_.path());
+  qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
   Desktop::Replace(&desktop);
   windows = std::make_unique<TWindows>();
   windows->ShowMain();
@@ -34,6 +35,15 @@ Session::~Session() {
   windows.reset();
   Desktop::Replace(nullptr);
   QDir::setCurrent(previousDir_);
+  if (previousState_.isNull()) {
+    qunsetenv("XDG_STATE_HOME");
+  } else {
+    qputenv("XDG_STATE_HOME", previousState_);
+  }
+}
+
+QStringList Session::RecoveryCopies() const {
+  return QDir(RecoveryFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 void Session::Type(const QString& text) {

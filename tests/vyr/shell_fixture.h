@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <deque>
@@ -42,7 +43,8 @@ class FakeDesktop : public Desktop {
 };
 
 // The four windows as the program starts them, with the current directory in a fresh
-// temporary folder and the fake desktop in place; all put back when it ends.
+// temporary folder, the user's state folder (where recovery copies go) in another, and the
+// fake desktop in place; all put back when it ends.
 class Session {
  public:
   Session();
@@ -52,6 +54,10 @@ class Session {
   // Replaces the list's text as typing would (it counts as a change).
   void Type(const QString& text);
   QString MemoText() const;
+  // The folder of recovery copies, and the names of the files in it, sorted.
+  QString RecoveryFolder() const { return state_.filePath("vyr/recovered"); }
+  QStringList RecoveryCopies() const;
+  QString StateFolder() const { return state_.path(); }
 
   FakeDesktop desktop;
   std::unique_ptr<TWindows> windows;
@@ -62,7 +68,9 @@ class Session {
 
  private:
   QTemporaryDir dir_;
+  QTemporaryDir state_;
   QString previousDir_;
+  QByteArray previousState_;
 };
 
 std::string ReadBytes(const QString& path);

@@ -13,6 +13,7 @@ QObject* MakeFileCommandsTest();
 QObject* MakeRunTest();
 QObject* MakePictureCommandsTest();
 QObject* MakeCommandLineTest();
+QObject* MakeRecoveryTest();
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
       {"windows", MakeWindowsTest},      {"list", MakeListTest},
       {"file_commands", MakeFileCommandsTest}, {"run", MakeRunTest},
       {"picture_commands", MakePictureCommandsTest}, {"command_line", MakeCommandLineTest},
+      {"recovery", MakeRecoveryTest},
   };
   std::vector<char*> rest(argv, argv + argc);
   std::vector<std::string> chosen;

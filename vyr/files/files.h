@@ -4,4 +4,5 @@
 #include "names.h"
 #include "picture_files.h"
 #include "program_file.h"
+#include "recovery.h"
 #include "safe_file.h"

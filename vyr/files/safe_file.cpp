@@ -73,14 +73,12 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
-// Gives the new file the old one's owner and group as far as the system allows. Only the
-// superuser may give a file away, but a member of the old group may still give it that
-// group. Where neither is allowed the new file stays ours, with the old permission bits,
-// which is no reason to refuse the save.
-void KeepOwner(int fd, const struct stat& old) {
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-    [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  }
+// Gives the new file the old one's group, which may differ from this user's own (a folder
+// that hands its group on). A member of that group may give it; where the system does not
+// allow it the new file keeps the user's group, with the old permission bits, which is no
+// reason to refuse the save.
+void KeepGroup(int fd, const struct stat& old) {
+  [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -94,6 +92,20 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// Whether the system lets this process, with its effective rights, do what the mode asks.
+bool Allowed(const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
+
+// Cuts the existing file and writes the bytes into it, for a file that a rename would harm
+// or that could not be renamed over. The bytes are all in memory before the file is cut, so
+// only a failing write (a full disk) can leave it short, holding what was written.
+void WriteInPlace(const std::string& path, const std::string& target, std::span<const std::uint8_t> bytes) {
+  FileDescriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat info {};
+  if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw CannotCreate(path);
+  if (ftruncate(file.Get(), 0) != 0) throw WriteFailed();
+  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || !file.Close()) throw WriteFailed();
+}
+
 }  // namespace
 
 void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -101,6 +113,8 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
   if (path.empty() || path.back() == '/') throw CannotCreate(path);
   const std::optional<std::string> target = FollowLinks(path);
   if (!target) throw CannotCreate(path);
+  const std::string folder = FolderPrefix(*target);
+  const std::string folderName = folder.empty() ? std::string(".") : folder;
 
   mode_t mode = 0;
   struct stat old {};
@@ -108,9 +122,16 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
   if (existed) {
     // A folder, a device or a pipe is never replaced by a plain file.
     if (!S_ISREG(old.st_mode)) throw CannotCreate(path);
-    // access() lets the superuser write anything, but a file without any write permission
-    // has been made read-only on purpose and is kept as it is.
-    if ((old.st_mode & 0222) == 0 || access(target->c_str(), W_OK) != 0) throw CannotCreate(path);
+    // The superuser may write anything, but a file without any write permission has been
+    // made read-only on purpose and is kept as it is.
+    if ((old.st_mode & 0222) == 0 || !Allowed(*target, W_OK)) throw CannotCreate(path);
+    // A rename keeps the file what it was only where this user may rename in its folder,
+    // no other name shares the file, and the new file can have the old one's owner. Any
+    // other file is written in place, as a plain save would write it.
+    if (!Allowed(folderName, W_OK | X_OK) || old.st_nlink != 1 || old.st_uid != geteuid()) {
+      WriteInPlace(path, *target, bytes);
+      return;
+    }
     // The set-id bits are dropped, as the system drops them when a file is written to.
     mode = old.st_mode & 0777;
   } else if (errno == ENOENT) {
@@ -121,12 +142,20 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
 
   // In the target's own folder, so that the rename cannot cross file systems; a short
   // name of its own, so that a target name near the length limit still fits.
-  std::string name = FolderPrefix(*target) + ".vyr-save-XXXXXX";
+  std::string name = folder + ".vyr-save-XXXXXX";
   FileDescriptor file(mkostemp(name.data(), O_CLOEXEC));
-  if (!file.IsOpen()) throw CannotCreate(path);
+  if (!file.IsOpen()) {
+    // The rights allowed it, yet the folder takes no new name (a security module, an
+    // attribute of the folder): the existing file may still be written as it stands.
+    if (existed && (errno == EACCES || errno == EPERM)) {
+      WriteInPlace(path, *target, bytes);
+      return;
+    }
+    throw CannotCreate(path);
+  }
   TemporaryFile temporary(std::move(name));
 
-  if (existed) KeepOwner(file.Get(), old);
+  if (existed) KeepGroup(file.Get(), old);
   if (fchmod(file.Get(), mode) != 0) throw CannotCreate(path);
   if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || !file.Close()) throw WriteFailed();
   if (rename(temporary.Name().c_str(), target->c_str()) != 0) {
@@ -137,8 +166,7 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
 
   // Flushing the folder makes the new name last through a crash. The new file is in place
   // by now, so a folder that cannot be flushed does not fail the save.
-  const std::string folder = FolderPrefix(*target);
-  const FileDescriptor directory(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor directory(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.IsOpen()) fsync(directory.Get());
 }
 

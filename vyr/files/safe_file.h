@@ -1,5 +1,7 @@
-// Replacing a file without losing it: write a new file in the same folder, flush it, then
-// rename it over the old one, keeping the old one's permissions.
+// Replacing a file without losing it: where that keeps the file what it was, write a new
+// file in the same folder, flush it, then rename it over the old one, keeping the old one's
+// permissions; elsewhere write the file in place, so that no save fails that a plain write
+// would manage.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +12,19 @@ namespace vyr {
 
 // Writes the bytes as the whole new content of the file. Throws VyrError
 // "ファイル %s を作成できません", with the path as given, when the file cannot be created: a bad
-// name, a folder that is missing or may not be written, a name that is a folder or
+// name, a folder that is missing (or, for a new file, may not be written), a name that is a folder or
 // anything else but a plain file, or an existing file that may not be written (one without
 // any write permission is refused even where the system would let its owner write it).
-// Throws "ストリームへの書き込みエラー" when writing fails, as on a full disk. On failure the old
-// file is untouched and nothing new is left behind. A name that is a symbolic link replaces
-// the file it points to, which is created if it does not exist yet.
+// Throws "ストリームへの書き込みエラー" when writing fails, as on a full disk.
+//
+// A new file, or an existing one of this user with one link in a folder this user may
+// write, is replaced safely: on failure the old file is untouched and nothing new is left
+// behind. Any other existing file that may be written (in a folder this user may not
+// write, with more than one link, or belonging to another user) is written in place, so
+// that its links, owner and permissions stay: it is cut and rewritten from bytes already
+// in memory, so only a failing write leaves it short, holding what was written. A name that
+// is a symbolic link saves to the file it points to, which is created if it does not exist
+// yet.
 void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace vyr

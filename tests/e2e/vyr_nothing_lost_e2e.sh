@@ -1,0 +1,329 @@
+#!/usr/bin/env bash
+# Drives the real vyr in an X server of its own, as a learner would:
+#
+#   failing-line  a run that fails marks its line in the list, #FFC8C8 across every display
+#                 row of that line and nowhere else, scrolled into view without moving the
+#                 caret; the mark goes with the next change of the text.
+#   recovery      a listing thrown away with unsaved changes (an open, a close with the save
+#                 dialog cancelled, SIGTERM, SIGHUP) is first copied, byte for byte, to
+#                 $XDG_STATE_HOME/vyr/recovered/YYYYMMDD-HHMMSS-NAME.vyr.
+#
+#   vyr_nothing_lost_e2e.sh VYR failing-line|recovery [SCREENS]
+#
+# SCREENS, when given, is a folder that keeps a screenshot at each step.
+set -euo pipefail
+VYR=$(realpath "$1")
+MODE=$2
+SCREENS=${3:-}
+[ -z "$SCREENS" ] || mkdir -p "$SCREENS"
+IMPORT=/usr/bin/import
+CONVERT=/usr/bin/convert
+MARK='#FFC8C8'
+
+work=$(mktemp -d)
+xvfb_pid=""
+vyr_pid=""
+finish() {
+  [ -n "$vyr_pid" ] && kill -KILL "$vyr_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The X server picks a free display and tells its number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "the X server did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_STATE_HOME="$work/state"
+recovered="$XDG_STATE_HOME/vyr/recovered"
+
+# Waits (at most ten seconds) for a visible window with exactly this caption; prints its id.
+window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  fail "no window \"$1\""
+}
+
+gone() {
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
+    sleep 0.1
+  done
+  fail "window \"$1\" is still shown"
+}
+
+click() { xdotool mousemove --window "$list" "$1" "$2" click 1; }
+choose() {
+  click "$1" 8
+  local downs
+  for downs in $(seq "$2"); do xdotool key Down; done
+  xdotool key Return
+}
+menu_run() { click 87 8; }
+item_open() { choose 30 1; }
+item_save_as() { choose 30 3; }
+item_exit() { choose 30 4; }
+item_version() { choose 268 1; }
+
+# Types the file's lines into the list in place of its text.
+type_program() {
+  xdotool mousemove --window "$list" 150 200 click 1
+  xdotool key ctrl+a
+  local line
+  while IFS= read -r line; do
+    xdotool type --delay 1 -- "$line"
+    xdotool key Return
+  done <"$1"
+}
+
+# Answers the file dialog of this caption with a full path.
+answer_dialog() {
+  local dialog
+  dialog=$(window "$1")
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 2 -- "$2"
+  xdotool key Return
+  gone "$1"
+}
+
+screen() {
+  [ -z "$SCREENS" ] || "$IMPORT" -window root "$SCREENS/$MODE-$1.png"
+}
+
+start_vyr() {
+  "$VYR" &
+  vyr_pid=$!
+  graphics=$(window "VYRグラフィック")
+  list=$(window "VYRリスト")
+  xdotool windowfocus --sync "$list"
+}
+
+# Waits (at most ten seconds) for vyr to end and sets status to its exit status.
+ended() {
+  for _ in $(seq 100); do kill -0 "$vyr_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$vyr_pid" 2>/dev/null && fail "vyr did not end"
+  status=0
+  wait "$vyr_pid" || status=$?
+  vyr_pid=""
+}
+
+# How many pixels of the picture have the mark's colour.
+mark_pixels() {
+  "$CONVERT" "$1" -fill black +opaque "$MARK" -fill white -opaque "$MARK" -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The marked pixels of the program list window: "WIDTHxHEIGHT+LEFT+TOP COUNT", the box
+# around every pixel of the mark's colour and how many there are; "none" when there is none.
+# Waits (at most five seconds) until the window shows the mark when $1 is "shown", or no
+# mark when it is "none".
+marked() {
+  local box count
+  for _ in $(seq 25); do
+    "$IMPORT" -window "$list" "$work/list.png"
+    "$CONVERT" "$work/list.png" -fill black +opaque "$MARK" -fill white -opaque "$MARK" "$work/mask.png"
+    count=$("$CONVERT" "$work/mask.png" -format '%[fx:round(mean*w*h)]' info:)
+    if [ "$count" -eq 0 ]; then
+      box=none
+    else
+      box="$("$CONVERT" "$work/mask.png" -format '%@' info:) $count"
+    fi
+    if [ "$1" = none ] && [ "$box" = none ]; then break; fi
+    if [ "$1" = shown ] && [ "$box" != none ]; then break; fi
+    sleep 0.2
+  done
+  echo "$box"
+}
+
+# Checks that the marked pixels form one band, across the list's whole width from its left
+# frame to its scroll bar, and gives its box as "LEFT TOP WIDTH HEIGHT".
+solid_band() {
+  local found=$1
+  [ "$found" != none ] || fail "no line is marked"
+  local box=${found% *} count=${found#* }
+  local width=${box%%x*} rest=${box#*x}
+  local height=${rest%%+*} left=${rest#*+}
+  local top=${left#*+}
+  left=${left%%+*}
+  # Letters are drawn over the mark; its edges, where no letter reaches, are solid.
+  local edges left_edge right_edge
+  left_edge=$("$CONVERT" "$work/mask.png" -crop "3x$height+$left+$top" +repage -format '%[fx:round(mean*w*h)]' info:)
+  right_edge=$("$CONVERT" "$work/mask.png" -crop "3x$height+$((left + width - 3))+$top" +repage \
+    -format '%[fx:round(mean*w*h)]' info:)
+  edges=$((left_edge + right_edge))
+  [ "$edges" -eq $((6 * height)) ] || fail "the mark $box is not solid at its edges ($edges of $((6 * height)) pixels)"
+  [ "$count" -le $((width * height)) ] || fail "the mark $box holds $count pixels"
+  # Nowhere else on the screen either, but for the error window, whose red letters on white
+  # are smoothed through that colour too.
+  local screen_count error_count=0 errors
+  "$IMPORT" -window root "$work/root.png"
+  screen_count=$(mark_pixels "$work/root.png")
+  errors=$(xdotool search --onlyvisible --name '^ＶＹＲエラー$' 2>/dev/null | tail -n1 || true)
+  if [ -n "$errors" ]; then
+    "$IMPORT" -window "$errors" "$work/errors.png"
+    error_count=$(mark_pixels "$work/errors.png")
+  fi
+  [ "$screen_count" -eq $((count + error_count)) ] ||
+    fail "the screen shows $screen_count pixels of the mark, the list $count and the error window $error_count"
+  # The list is 357 pixels wide: its frame on the left, and the scroll bar on the right.
+  [ "$left" -le 3 ] || fail "the mark starts at x = $left, not at the list's left edge"
+  [ "$width" -ge 320 ] || fail "the mark is only $width pixels wide"
+  # Right of the mark is the scroll bar, not the list's background, which the last column
+  # of the list shows on an unmarked row (no letter reaches it).
+  local base right outside=$((top + height + 2))
+  [ "$outside" -lt 480 ] || outside=$((top - 3))
+  base=$("$CONVERT" "$work/list.png" -format "%[hex:p{$((left + width - 1)),$outside}]" info:)
+  right=$("$CONVERT" "$work/list.png" -format "%[hex:p{$((left + width)),$((top + height / 2))}]" info:)
+  [ "$right" != "$base" ] || fail "the mark stops short of the scroll bar"
+  echo "$left $top $width $height"
+}
+
+failing_line() {
+  start_vyr
+  # Line 3 fails: one display row marked.
+  printf 'REM %s\n' 1 2 >"$work/a.txt"
+  echo 'LINE 1 1' >>"$work/a.txt"
+  printf 'REM %s\n' 4 5 6 7 8 9 10 >>"$work/a.txt"
+  type_program "$work/a.txt"
+  [ "$(marked none)" = none ] || fail "a line is marked before any run"
+  menu_run
+  window "ＶＹＲエラー" >/dev/null
+  band=$(solid_band "$(marked shown)")
+  read -r _ top3 _ row <<<"$band"
+  screen 1-line-3
+  # The same list failing at line 8: the mark is five rows further down, one row high.
+  sed -e 's/^LINE 1 1$/REM 3/' -e 's/^REM 8$/LINE 1 1/' "$work/a.txt" >"$work/b.txt"
+  type_program "$work/b.txt"
+  [ "$(marked none)" = none ] || fail "the mark stayed after the list changed"
+  menu_run
+  band=$(solid_band "$(marked shown)")
+  read -r _ top8 _ height <<<"$band"
+  screen 2-line-8
+  [ "$height" -eq "$row" ] || fail "line 8's mark is $height pixels high, line 3's $row"
+  [ "$top8" -eq $((top3 + 5 * row)) ] || fail "line 8's mark is at y = $top8, line 3's at $top3 (rows of $row)"
+  echo "ok: the failing line is marked, full width, at its place, and nowhere else ($row pixels a row)"
+
+  # A line that wraps to three display rows is marked on all three.
+  { echo 'REM'; echo "BOGUS $(printf 'X%.0s' $(seq 120))"; echo 'REM'; } >"$work/c.txt"
+  type_program "$work/c.txt"
+  menu_run
+  band=$(solid_band "$(marked shown)")
+  read -r _ top2 _ height <<<"$band"
+  screen 3-wrapped
+  [ "$height" -eq $((3 * row)) ] || fail "the wrapped line's mark is $height pixels high, not three rows"
+  [ "$top2" -eq $((top3 - row)) ] || fail "the wrapped line 2's mark is at y = $top2"
+  echo "ok: every display row of a wrapped line is marked"
+
+  # Out of sight: the caret at the top, line 50 fails; the list scrolls to it, the caret stays.
+  printf 'REM %s\n' $(seq 49) >"$work/d.txt"
+  echo 'LINE 1 1' >>"$work/d.txt"
+  printf 'REM %s\n' $(seq 51 60) >>"$work/d.txt"
+  type_program "$work/d.txt"
+  xdotool key ctrl+Home
+  [ "$(marked none)" = none ] || fail "a line is marked before the run"
+  menu_run
+  band=$(solid_band "$(marked shown)")
+  read -r _ _ _ height <<<"$band"
+  screen 4-scrolled
+  [ "$height" -eq "$row" ] || fail "line 50's mark is $height pixels high"
+  # Typing goes where the caret was, and takes the mark away.
+  xdotool key Z
+  [ "$(marked none)" = none ] || fail "the mark stayed after typing"
+  item_save_as
+  answer_dialog "名前を付けて保存" "$work/scrolled"
+  for _ in $(seq 100); do [ -s "$work/scrolled.vyr" ] && break; sleep 0.1; done
+  [ "$(head -c 7 "$work/scrolled.vyr")" = "ZREM 1"$'\r' ] || fail "the caret moved: $(head -c 20 "$work/scrolled.vyr")"
+  echo "ok: a failing line out of sight is scrolled into view, the caret stays, and a change takes the mark away"
+  item_exit
+  ended
+  [ "$status" -eq 0 ] || fail "vyr ended with status $status"
+}
+
+# The one new copy in the recovery folder, whose name must be YYYYMMDD-HHMMSS-NAME.vyr.
+new_copy() {
+  local name=$1 before=$2 copy
+  copy=$(comm -13 <(printf '%s\n' "$before") <(ls "$recovered" 2>/dev/null) || true)
+  [ "$(printf '%s\n' "$copy" | grep -c .)" -eq 1 ] || fail "not one new copy, but: $copy"
+  [[ "$copy" =~ ^[0-9]{8}-[0-9]{6}-${name}\.vyr$ ]] || fail "the copy is named $copy"
+  echo "$recovered/$copy"
+}
+
+recovery() {
+  # SIGTERM and SIGHUP: the copy is kept and the program ends as the signal ends it.
+  local signal before copy
+  for signal in TERM HUP; do
+    start_vyr
+    printf 'rem kept at %s\nline 0 0 9 9 1\n' "$signal" >"$work/p.txt"
+    type_program "$work/p.txt"
+    # X events are handled in order: once the about box is up, every key has been typed.
+    item_version
+    window "ＶＹＲ" >/dev/null
+    before=$(ls "$recovered" 2>/dev/null || true)
+    kill -"$signal" "$vyr_pid"
+    ended
+    # Ended by the signal itself, as without a handler: the shell reports 128 + its number.
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "vyr ended with status $status on SIG$signal"
+    copy=$(new_copy noname "$before")
+    printf 'rem kept at %s\r\nline 0 0 9 9 1\r\n' "$signal" | cmp -s - "$copy" || fail "the copy at SIG$signal differs"
+    echo "ok: SIG$signal keeps the listing in $copy and ends vyr"
+  done
+
+  # An open over changes keeps the listing first, named after the program it came from.
+  start_vyr
+  printf 'REM THE HOUSE\r\n' >"$work/house.vyr"
+  printf 'REM OTHER\r\n' >"$work/other.vyr"
+  item_open
+  answer_dialog "開く" "$work/house.vyr"
+  printf 'REM CHANGED HOUSE\n' >"$work/p.txt"
+  type_program "$work/p.txt"
+  before=$(ls "$recovered")
+  item_open
+  answer_dialog "開く" "$work/other.vyr"
+  for _ in $(seq 50); do [ "$(ls "$recovered" | wc -l)" -gt "$(printf '%s\n' "$before" | wc -l)" ] && break; sleep 0.1; done
+  copy=$(new_copy house "$before")
+  printf 'REM CHANGED HOUSE\r\n' | cmp -s - "$copy" || fail "the copy at the open differs"
+  screen 1-opened
+  echo "ok: an open over changes keeps the listing in $copy"
+
+  # A close with the save dialog cancelled keeps it and ends the program.
+  printf 'REM CHANGED OTHER\n' >"$work/p.txt"
+  type_program "$work/p.txt"
+  before=$(ls "$recovered")
+  item_exit
+  dialog=$(window "名前を付けて保存")
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Escape
+  ended
+  [ "$status" -eq 0 ] || fail "vyr ended with status $status after the cancel"
+  copy=$(new_copy other "$before")
+  printf 'REM CHANGED OTHER\r\n' | cmp -s - "$copy" || fail "the copy at the close differs"
+  echo "ok: a close with the dialog cancelled keeps the listing in $copy and ends vyr"
+
+  # Nothing changed: nothing is kept.
+  start_vyr
+  before=$(ls "$recovered")
+  kill -TERM "$vyr_pid"
+  ended
+  [ "$(ls "$recovered")" = "$before" ] || fail "a copy was kept of an unchanged listing"
+  echo "ok: an unchanged listing is not copied"
+}
+
+mkdir "$work/cwd"
+cd "$work/cwd"
+case "$MODE" in
+  failing-line) failing_line ;;
+  recovery) recovery ;;
+  *) fail "unknown mode $MODE" ;;
+esac

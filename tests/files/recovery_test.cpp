@@ -1,0 +1,195 @@
+#include "recovery.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+#include "types.h"
+
+namespace vyr {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+// Sets (or, with nothing, unsets) an environment variable for one test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// 2020-12-16 17:05:09 local time: a time in the past, so that a file written now is newer.
+std::time_t Then() {
+  std::tm local{};
+  local.tm_year = 2020 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 16;
+  local.tm_hour = 17;
+  local.tm_min = 5;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+std::time_t ModifiedAt(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mtime;
+}
+
+TEST(RecoveryFolder, FollowsTheStateFolderOfTheUser) {
+  const struct {
+    std::optional<std::string> state;
+    std::optional<std::string> home;
+    std::string folder;
+  } cases[] = {
+      {"/state", "/home/ann", "/state/vyr/recovered"},
+      {std::nullopt, "/home/ann", "/home/ann/.local/state/vyr/recovered"},
+      {"", "/home/ann", "/home/ann/.local/state/vyr/recovered"},
+      // A relative path is not a state folder and is passed over.
+      {"state", "/home/ann", "/home/ann/.local/state/vyr/recovered"},
+  };
+  for (const auto& c : cases) {
+    const ScopedVariable state("XDG_STATE_HOME", c.state);
+    const ScopedVariable home("HOME", c.home);
+    EXPECT_EQ(RecoveryFolder(), c.folder) << c.state.value_or("unset");
+  }
+}
+
+TEST(RecoveryCopyName, IsTheLocalTimeTheProgramsNameAndANumber) {
+  {
+    // 2020-12-16 08:05:09 UTC is 17:05:09 in Japan.
+    const ScopedVariable zone("TZ", "JST-9");
+    tzset();
+    EXPECT_EQ(RecoveryCopyName(1608105909, "house", 1), "20201216-170509-house.vyr");
+  }
+  tzset();
+  const std::time_t when = Then();
+  EXPECT_EQ(RecoveryCopyName(when, "house", 1), "20201216-170509-house.vyr");
+  EXPECT_EQ(RecoveryCopyName(when, "my.house", 2), "20201216-170509-my.house-2.vyr");
+  EXPECT_EQ(RecoveryCopyName(when, "noname", 13), "20201216-170509-noname-13.vyr");
+  EXPECT_EQ(RecoveryCopyName(when, "", 1), "20201216-170509-.vyr");
+  // A name too long for the system is cut, and never inside a character.
+  std::string long_name;
+  for (int i = 0; i < 100; ++i) long_name += "家";  // three bytes each
+  const std::string cut = RecoveryCopyName(when, long_name, 3);
+  EXPECT_LE(cut.size(), std::size_t{NAME_MAX});
+  EXPECT_TRUE(cut.ends_with("家-3.vyr")) << cut;
+  EXPECT_EQ((cut.size() - 16 - 6) % 3, 0u);
+}
+
+TEST(KeepRecoveryCopy, WritesANewFileEveryTimeAndNeverOverAnother) {
+  const ScratchFolder scratch;
+  const std::string folder = scratch / "state/vyr/recovered";
+  const std::time_t when = Then();
+  const std::string first = KeepRecoveryCopy(folder, "house", "REM\r\nEND\r\n", when);
+  EXPECT_EQ(first, folder + "/" + RecoveryCopyName(when, "house", 1));
+  EXPECT_EQ(ReadBytes(first), "REM\r\nEND\r\n");
+  // The folders made are the user's alone, and so is the copy.
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((scratch / "state").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(first.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_mtime, when);
+
+  // A file of the name already there, even a link, is left as it is.
+  WriteBytes(folder + "/" + RecoveryCopyName(when, "house", 2), "someone else's");
+  ASSERT_EQ(symlink("elsewhere", (folder + "/" + RecoveryCopyName(when, "house", 3)).c_str()), 0);
+  const std::string fourth = KeepRecoveryCopy(folder, "house", "", when);
+  EXPECT_EQ(fourth, folder + "/" + RecoveryCopyName(when, "house", 4));
+  EXPECT_EQ(ReadBytes(fourth), "");
+  EXPECT_EQ(ReadBytes(folder + "/" + RecoveryCopyName(when, "house", 2)), "someone else's");
+  EXPECT_EQ(ReadBytes(first), "REM\r\nEND\r\n");
+}
+
+TEST(KeepRecoveryCopy, ReportsAFolderThatCannotBeMade) {
+  const ScratchFolder scratch;
+  WriteBytes(scratch / "file", "x");
+  const std::string folder = scratch / "file/vyr/recovered";
+  try {
+    KeepRecoveryCopy(folder, "house", "REM\r\n", Then());
+    ADD_FAILURE() << "kept a copy below a file";
+  } catch (const VyrError& e) {
+    EXPECT_EQ(std::string(e.what()), "ファイル " + folder + " を作成できません");
+  }
+  EXPECT_EQ(scratch.Names(), std::vector<std::string>{"file"});
+}
+
+TEST(PruneRecoveryCopies, KeepsTheNewestAndEveryCopyModifiedSince) {
+  const ScratchFolder folder;
+  const std::time_t start = Then();
+  std::vector<std::string> copies;
+  for (int i = 0; i < 8; ++i) {
+    // Written in an order other than their times', so that the times, not the names, count.
+    const std::time_t when = start + ((i * 5) % 8) * 60;
+    copies.push_back(KeepRecoveryCopy(folder.Root(), "p" + std::to_string(i), "REM\r\n", when));
+  }
+  // The oldest copy and the third oldest were changed since they were written.
+  const std::string oldest = copies[0];
+  const std::string third = copies[2];  // written for start + 2 minutes
+  WriteBytes(oldest, "REM mended\r\n");
+  WriteBytes(third, "REM mended\r\n");
+  WriteBytes(folder / "notes.txt", "mine");
+  WriteBytes(folder / "house.vyr", "mine");
+
+  PruneRecoveryCopies(folder.Root(), 3);
+  std::vector<std::string> left;
+  for (const std::string& name : folder.Names()) left.push_back(name);
+  // Kept: the three newest by modification time (the two just changed and the newest
+  // written, at start + 7 minutes), and every other file.
+  std::vector<std::string> expected = {"house.vyr", "notes.txt"};
+  expected.push_back(oldest.substr(folder.Root().size() + 1));
+  expected.push_back(third.substr(folder.Root().size() + 1));
+  expected.push_back(RecoveryCopyName(start + 7 * 60, "p3", 1));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+
+  // Beyond the newest, the changed copies stay all the same.
+  PruneRecoveryCopies(folder.Root(), 0);
+  expected.erase(std::find(expected.begin(), expected.end(), RecoveryCopyName(start + 7 * 60, "p3", 1)));
+  EXPECT_EQ(folder.Names(), expected);
+  EXPECT_GT(ModifiedAt(oldest), start + 60 * 60);
+}
+
+TEST(KeepRecoveryCopy, KeepsFiftyCopies) {
+  const ScratchFolder folder;
+  const std::time_t start = Then();
+  for (int i = 0; i < 60; ++i) KeepRecoveryCopy(folder.Root(), "p", "REM\r\n", start + i);
+  const std::vector<std::string> names = folder.Names();
+  ASSERT_EQ(names.size(), kRecoveryCopiesKept);
+  EXPECT_EQ(names.front(), RecoveryCopyName(start + 10, "p", 1));
+  EXPECT_EQ(names.back(), RecoveryCopyName(start + 59, "p", 1));
+}
+
+}  // namespace
+}  // namespace vyr

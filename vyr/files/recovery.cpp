@@ -1,0 +1,154 @@
+#include "recovery.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <tuple>
+#include <vector>
+
+#include "file_descriptor.h"
+#include "types.h"
+
+namespace vyr {
+namespace {
+
+constexpr std::size_t kStampLength = 15;  // "YYYYMMDD-HHMMSS"
+constexpr std::string_view kExtension = ".vyr";
+// Tried before a copy is given up: far more copies than one second ever makes.
+constexpr int kMostNumbers = 10000;
+
+VyrError CannotCreate(const std::string& path) { return VyrError("ファイル " + path + " を作成できません"); }
+
+std::string Stamp(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  const std::size_t length = strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return std::string(text, length);
+}
+
+bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  const passwd* user = getpwuid(getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+// Makes the folder and any missing folder above it, each private to the user.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Whether the name has the form RecoveryCopyName gives: "YYYYMMDD-HHMMSS-" then ".vyr".
+bool IsCopyName(std::string_view name) {
+  if (name.size() < kStampLength + 1 + kExtension.size() || !name.ends_with(kExtension)) return false;
+  for (std::size_t i = 0; i < kStampLength; ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (i == 8 ? name[i] != '-' : !digit) return false;
+  }
+  return name[kStampLength] == '-';
+}
+
+// A copy not modified since it was written still carries the time its name gives, to the
+// whole second, as KeepRecoveryCopy set it; any later write sets the time of that write.
+bool Unmodified(std::string_view name, const struct stat& info) {
+  return info.st_mtim.tv_nsec == 0 && Stamp(info.st_mtim.tv_sec) == name.substr(0, kStampLength);
+}
+
+}  // namespace
+
+std::string RecoveryFolder() {
+  const char* state = getenv("XDG_STATE_HOME");
+  if (IsAbsolute(state)) return std::string(state) + "/vyr/recovered";
+  const std::string home = HomeFolder();
+  if (home.empty()) return "";
+  return home + "/.local/state/vyr/recovered";
+}
+
+std::string RecoveryCopyName(std::time_t when, std::string_view name, int number) {
+  const std::string suffix = (number > 1 ? "-" + std::to_string(number) : std::string()) + std::string(kExtension);
+  const std::size_t room = NAME_MAX - kStampLength - 1 - suffix.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    // A byte 10xxxxxx continues a character of UTF-8, which the cut must not split.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut);
+  }
+  return Stamp(when) + "-" + std::string(name) + suffix;
+}
+
+std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, std::string_view bytes,
+                             std::time_t when) {
+  if (folder.empty() || !MakeFolders(folder)) throw CannotCreate(folder);
+  std::string path;
+  int fd = -1;
+  for (int number = 1; number <= kMostNumbers && fd < 0; ++number) {
+    path = folder + "/" + RecoveryCopyName(when, name, number);
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) throw CannotCreate(path);
+  }
+  if (fd < 0) throw CannotCreate(path);
+  FileDescriptor file(fd);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || futimens(file.Get(), times) != 0 || !file.Close()) {
+    unlink(path.c_str());
+    throw VyrError("ストリームへの書き込みエラー");
+  }
+  PruneRecoveryCopies(folder, kRecoveryCopiesKept);
+  return path;
+}
+
+void PruneRecoveryCopies(const std::string& folder, std::size_t keep) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  struct Copy {
+    timespec modified;
+    std::string name;
+    bool unmodified;
+  };
+  std::vector<Copy> copies;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    struct stat info {};
+    if (!IsCopyName(name) || fstatat(dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    copies.push_back({info.st_mtim, name, Unmodified(name, info)});
+  }
+  // Newest first; a copy of the same second with a higher number came later.
+  std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+    return std::tie(a.modified.tv_sec, a.modified.tv_nsec, a.name) > std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.name);
+  });
+  for (std::size_t i = keep; i < copies.size(); ++i) {
+    if (copies[i].unmodified) unlinkat(dirfd(listing), copies[i].name.c_str(), 0);
+  }
+  closedir(listing);
+}
+
+}  // namespace vyr

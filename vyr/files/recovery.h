@@ -1,0 +1,39 @@
+// Recovery copies: a listing that the editor is about to throw away with unsaved changes is
+// first kept as a program file of its own in the recovery folder, one file a copy, so that
+// nothing typed is lost to an open, a cancelled save or the end of the session.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace vyr {
+
+// How many copies are kept: the oldest beyond these are removed as new ones come.
+inline constexpr std::size_t kRecoveryCopiesKept = 50;
+
+// "$XDG_STATE_HOME/vyr/recovered", or "$HOME/.local/state/vyr/recovered" where that
+// variable is unset or not an absolute path (the home folder is taken from the user
+// database where HOME is unset). Empty when no home folder is known.
+std::string RecoveryFolder();
+
+// The name of a copy: "YYYYMMDD-HHMMSS-NAME.vyr" in local time, with "-2", "-3" … before
+// ".vyr" for the second and later copies of the same second. A long NAME is cut, at a
+// character boundary, so that the name fits the system's limit.
+std::string RecoveryCopyName(std::time_t when, std::string_view name, int number);
+
+// Writes the bytes to a new file in the folder, which is made (private to the user) where
+// it is missing, under RecoveryCopyName with the first number whose name is free; the file
+// is created exclusively, so no existing file is ever written. The copy's modification time
+// is its name's time, which marks it as not modified since it was written. Then prunes the
+// folder. Returns the path of the copy. Throws VyrError "ファイル %s を作成できません" or
+// "ストリームへの書き込みエラー" when the copy cannot be kept; nothing is then left of it.
+std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, std::string_view bytes,
+                             std::time_t when);
+
+// Keeps the newest `keep` copies by modification time; of the older ones, removes those
+// not modified since they were written. Files not named as copies are left alone.
+void PruneRecoveryCopies(const std::string& folder, std::size_t keep);
+
+}  // namespace vyr
