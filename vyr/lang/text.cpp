@@ -112,14 +112,28 @@ struct Glyph {
   int advance = 0;
 };
 
-// The face, opened at the first text and kept until the program ends, with every glyph it
-// has rendered: fontconfig and FreeType are slow to start and to render, and a TEXT
-// statement should cost no more than copying its strokes.
+// The font file, asked of fontconfig once for the whole program: the answer does not change
+// while the program runs. A failure is not kept, so a later call asks again.
+FontFile PictureFontFile() {
+  static std::mutex mutex;
+  static std::optional<FontFile> found;
+  const std::lock_guard lock(mutex);
+  if (!found) {
+    const std::string_view families[] = {kPictureFace, kStandInFace};
+    found = FindFontFile(families);
+  }
+  return *found;
+}
+
+// The face, opened at the first text and kept until its thread ends, with every glyph it
+// has rendered: FreeType is slow to start and to render, and a TEXT statement should cost
+// no more than copying its strokes. Each thread that draws text has a font of its own, so
+// that threads never wait on each other while they draw; the glyphs are the same pixels
+// whichever thread renders them.
 class Font {
  public:
   Font() {
-    const std::string_view families[] = {kPictureFace, kStandInFace};
-    const FontFile file = FindFontFile(families);
+    const FontFile file = PictureFontFile();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) throw VyrError("FreeType を初期化できません");
     library_.reset(library);
@@ -219,16 +233,10 @@ class Font {
   std::size_t cachedBytes_ = 0;
 };
 
-// The font is shared by every surface. Text is drawn on one thread, but the lock costs
-// little and keeps the cache sound if that ever changes.
-std::mutex& FontMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// Made at the first use; a failure leaves nothing behind, so a later call tries again.
+// The calling thread's font, made at its first use; a failure leaves nothing behind, so a
+// later call tries again.
 Font& TheFont() {
-  static std::unique_ptr<Font> font;
+  thread_local std::unique_ptr<Font> font;
   if (!font) font = std::make_unique<Font>();
   return *font;
 }
@@ -278,7 +286,6 @@ FontFile FindFontFile(std::span<const std::string_view> families) {
 void PaintText(Surface& surface, int col, int row, std::string_view text, TColor color, int points) {
   const int pixelSize = PixelSizeOf(points);
   if (pixelSize == 0 || text.empty()) return;
-  const std::lock_guard lock(FontMutex());
   Font& font = TheFont();
   const std::int64_t baseline = std::int64_t{row} + font.CellAt(pixelSize).ascent;
   std::int64_t pen = col;
@@ -292,7 +299,6 @@ void PaintText(Surface& surface, int col, int row, std::string_view text, TColor
 TextExtent MeasureText(std::string_view text, int points) {
   const int pixelSize = PixelSizeOf(points);
   if (pixelSize == 0) return {};
-  const std::lock_guard lock(FontMutex());
   Font& font = TheFont();
   const Cell cell = font.CellAt(pixelSize);
   TextExtent extent{0, cell.ascent + cell.descent, cell.ascent};
