@@ -255,7 +255,8 @@ int TClassRun::Run() {
     const TClassOutcome& o = done.outcome;
     summary.Add(o.status);
     report.append(ReportRow(o));
-    const bool first = options_.errorsFirst && o.status != TClassStatus::csOk;
+    // Without --errors-first every card goes to the first part, in order.
+    const bool first = !options_.errorsFirst || o.status != TClassStatus::csOk;
     (first ? firstCards : otherCards).append(done.card);
     errorShown |= o.status == TClassStatus::csError;
     if (!done.complaint.empty()) {
@@ -271,10 +272,9 @@ int TClassRun::Run() {
   failed |= !WriteOut("report.csv", report);
   report.clear();
   report.shrink_to_fit();
-  std::string page = PageStart(summary);
-  page.reserve(page.size() + firstCards.size() + otherCards.size() + 64);
-  page.append(firstCards);
-  firstCards = std::string();
+  // The page is made around the cards where they lie, so that it is never held twice.
+  std::string page = std::move(firstCards);
+  page.insert(0, PageStart(summary));
   page.append(otherCards);
   otherCards = std::string();
   page.append(PageEnd());
