@@ -126,4 +126,52 @@ std::string TextProgram(int lines, std::uint32_t seed) {
   return w.Take();
 }
 
+std::string LearnerProgram(std::uint32_t seed) {
+  Writer w(seed);
+  const int lines = w.Uniform(20, 200);
+  w.Word("REM").Word(w.Text(w.Uniform(3, 12)));
+  w.EndLine();
+  w.CountLine();
+  // A horizon and a fill of the sky above it, as most pictures of a class begin.
+  const int horizon = w.Uniform(80, 240);
+  Statement(w, "LINE", {0, horizon, 640, horizon, 0});
+  Statement(w, "PAINT", {320, 470, w.Uniform(1, 6), 0});
+  int fills = 1, texts = 0;
+  while (w.Lines() < lines - 1) {
+    const int pick = w.Uniform(0, 99);
+    const int left = lines - 1 - w.Lines();
+    if (pick < 8 && fills < 5 && left >= 2) {
+      // A house or a sun: a closed shape and its fill.
+      const int x = w.Uniform(20, 560), y = w.Uniform(20, 400), size = w.Uniform(20, 70);
+      if (pick < 4) {
+        Statement(w, "BOX", {x, y, x + size, y + size, 0});
+      } else {
+        Statement(w, "CIRCLE", {x, y, size / 2 + 5, 0});
+      }
+      Statement(w, "PAINT", {x + (pick < 4 ? size / 2 : 0), y + (pick < 4 ? size / 2 : 0), w.Uniform(1, 7), 0});
+      ++fills;
+    } else if (pick < 14 && texts < 4) {
+      TextStatement(w, w.Uniform(0, 560), w.Uniform(20, 470), w.Uniform(0, 7), w.Uniform(2, 10));
+      ++texts;
+    } else if (pick < 40) {
+      Statement(w, "LINE", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
+    } else if (pick < 60) {
+      const int x = w.Uniform(0, 560), y = w.Uniform(0, 400);
+      Statement(w, "BOX", {x, y, x + w.Uniform(5, 80), y + w.Uniform(5, 80), w.Uniform(0, 7)});
+    } else if (pick < 75) {
+      Statement(w, "CIRCLE", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(3, 60), w.Uniform(0, 7)});
+    } else if (pick < 88) {
+      Statement(w, "ARC", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(5, 80), w.Uniform(0, 360), w.Uniform(0, 360),
+                           w.Uniform(0, 7)});
+    } else {
+      w.Word("REM").Word(w.Text(w.Uniform(0, 15)));
+      w.EndLine();
+      w.CountLine();
+    }
+  }
+  w.Word("END");
+  w.EndLine();
+  return w.Take();
+}
+
 }  // namespace vyr::bench

@@ -16,5 +16,9 @@ std::string MixedProgram(int lines, std::uint32_t seed = 1);
 std::string FillProgram(std::uint32_t seed = 1);
 // Texts of 5 to 30 characters, letters and kana, all over the picture.
 std::string TextProgram(int lines, std::uint32_t seed = 1);
+// A program of the kind a learner writes for a class: 20 to 200 lines (the seed picks), a
+// scene of boxes, lines, circles and arcs with remarks, a few fills of closed shapes (a
+// sky or a ground among them), a few texts, and END.
+std::string LearnerProgram(std::uint32_t seed);
 
 }  // namespace vyr::bench

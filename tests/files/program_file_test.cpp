@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "ordinary_user.h"
@@ -71,13 +72,15 @@ TEST(ReadProgramFile, ReadsALargeFileWhole) {
   EXPECT_EQ(ReadProgramFile(folder / "big.vyr"), expected);
 }
 
-// The message names the file as the caller gave it.
-void ExpectCannotOpen(const std::string& path) {
+// The message names the file as the caller gave it; the error carries the errno of the call
+// that failed, so that nobody needs to look at the file again to say why.
+void ExpectCannotOpen(const std::string& path, int systemCode) {
   try {
     ReadProgramFile(path);
     ADD_FAILURE() << "read " << path;
   } catch (const VyrError& e) {
     EXPECT_EQ(e.what(), "ファイル " + path + " は開けません");
+    EXPECT_EQ(e.SystemCode(), systemCode) << path;
   }
 }
 
@@ -85,16 +88,16 @@ TEST(ReadProgramFile, RefusesWhatIsNoReadableFile) {
   const ScratchFolder folder;
   WriteBytes(folder / "plain.vyr", "REM\r\n");
   ASSERT_EQ(mkdir((folder / "folder.vyr").c_str(), 0755), 0);
-  ExpectCannotOpen(folder / "missing.vyr");
-  ExpectCannotOpen(folder / "folder.vyr");
-  ExpectCannotOpen(folder / "plain.vyr/inner.vyr");
-  ExpectCannotOpen("");
+  ExpectCannotOpen(folder / "missing.vyr", ENOENT);
+  ExpectCannotOpen(folder / "folder.vyr", EISDIR);
+  ExpectCannotOpen(folder / "plain.vyr/inner.vyr", ENOTDIR);
+  ExpectCannotOpen("", ENOENT);
 }
 
 TEST(ReadProgramFile, RefusesANamedPipeWithoutWaitingForAWriter) {
   const ScratchFolder folder;
   ASSERT_EQ(mkfifo((folder / "pipe.vyr").c_str(), 0644), 0);
-  ExpectCannotOpen(folder / "pipe.vyr");
+  ExpectCannotOpen(folder / "pipe.vyr", 0);  // no system reason: it is just no plain file
 }
 
 TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
@@ -108,6 +111,7 @@ TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
               try {
                 ReadProgramFile(secret);
               } catch (const VyrError& e) {
+                EXPECT_EQ(e.SystemCode(), EACCES);
                 return std::string(e.what());
               }
               return "read"s;

@@ -1,13 +1,11 @@
 // vyr-render: runs drawing programs without a window and saves the picture.
 //
 //   vyr-render [-o PICTURE] [--listing FILE] PROGRAM...
+//   vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] PROGRAM|FOLDER...
 //
-// The programs run in turn on one picture, one error window and one graphics window, as if
-// each were opened and run in one session of the editor.
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The first form runs the programs in turn on one picture, one error window and one graphics
+// window, as if each were opened and run in one session of the editor. The second runs every
+// program of a class on its own and writes a picture for each, a report and a page.
 
 #include <cerrno>
 #include <cstdio>
@@ -17,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "class_mode.h"
 #include "files.h"
 #include "lang.h"
 
 namespace {
+
+using vyr::VyrError;
 
 constexpr int kExitClean = 0;
 constexpr int kExitErrorShown = 1;
@@ -28,6 +29,7 @@ constexpr int kExitFailure = 2;
 
 const char kUsage[] =
     "usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM...\n"
+    "       vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] PROGRAM|FOLDER...\n"
     "\n"
     "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
     "as one press of the run command each, and prints the error window's lines to\n"
@@ -39,12 +41,30 @@ const char kUsage[] =
     "      --version         show the version\n"
     "\n"
     "Exit status: 0 when the last run showed no error, 1 when it did, 2 for a usage error\n"
-    "or a file that cannot be read or written.\n";
-
-// A failure that ends the program with status 2 and one line on standard error.
-struct Fatal {
-  std::string message;
-};
+    "or a file that cannot be read or written.\n"
+    "\n"
+    "Class mode (--class): runs every program of a class on its own, as if vyr had just been\n"
+    "started, the file opened and the run command chosen once, and saves its picture in OUTDIR.\n"
+    "A FOLDER stands for every file under it, at any depth, whose name ends in .vyr (any case),\n"
+    "in natural order (learner2 before learner10); links to folders are not followed.\n"
+    "\n"
+    "      --class OUTDIR    the folder for the pictures, report.csv and index.html; made if\n"
+    "                        missing (its parent must exist). Each picture's path is the\n"
+    "                        program's below the deepest folder that holds all the programs,\n"
+    "                        with the format's extension in place of .vyr\n"
+    "      --jobs N          run N programs at once (default: the number of processors); the\n"
+    "                        files written are the same whatever N\n"
+    "      --format FORMAT   png (default), bmp or jpg\n"
+    "      --errors-first    show the programs with an error or a failure first on the page\n"
+    "\n"
+    "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
+    "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
+    "showed an error), unreadable (the program could not be read) or failed (its picture\n"
+    "could not be written). index.html shows every picture with its path, status, error line\n"
+    "and listing, and needs nothing but the pictures beside it. -, -o and --listing cannot\n"
+    "be used with --class. Exit status: 2 for a usage error, or when a program could not be\n"
+    "read or a picture, the report or the page could not be written (each named on standard\n"
+    "error; the others are still done); else 1 when some program showed an error; else 0.\n";
 
 enum class PictureFormat { kNone, kBmp, kJpeg, kPng };
 
@@ -53,6 +73,8 @@ struct Options {
   PictureFormat format = PictureFormat::kNone;
   std::string listing;
   std::vector<std::string> programs;
+  bool classMode = false;
+  vyr::render::TClassOptions klass;
 };
 
 std::string Lower(std::string s) {
@@ -73,15 +95,32 @@ PictureFormat FormatOf(const std::string& path) {
   return PictureFormat::kNone;
 }
 
-Fatal Usage(const std::string& message) { return Fatal{message + "\nTry 'vyr-render --help'."}; }
+VyrError Usage(const std::string& message) { return VyrError(message + "\nTry 'vyr-render --help'."); }
+
+// A whole number of at least 1, in decimal digits only.
+int JobsOf(const std::string& text) {
+  int n = 0;
+  bool ok = !text.empty();
+  for (const char c : text) {
+    if (c < '0' || c > '9' || n > 100000) {
+      ok = false;
+      break;
+    }
+    n = n * 10 + (c - '0');
+  }
+  if (!ok || n < 1) throw Usage("--jobs needs a whole number of at least 1, not '" + text + "'");
+  return n;
+}
 
 // False when --help or --version was answered and nothing is to be run.
 bool ParseOptions(int argc, char** argv, Options& o) {
   bool optionsEnd = false;
+  bool classOnly = false;  // an option of the class mode was given
+  std::string classOption;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const std::string& name) {
-      if (i + 1 >= argc) throw Usage("option " + name + " needs a file name");
+      if (i + 1 >= argc) throw Usage("option " + name + " needs a value");
       return std::string(argv[++i]);
     };
     if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -104,11 +143,37 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.listing = value(arg);
     } else if (arg.starts_with("--listing=")) {
       o.listing = arg.substr(10);
+    } else if (arg == "--class" || arg.starts_with("--class=")) {
+      o.klass.outdir = arg == "--class" ? value(arg) : arg.substr(8);
+      if (o.klass.outdir.empty()) throw Usage("--class needs a folder name");
+      o.classMode = true;
+    } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+      o.klass.jobs = JobsOf(arg == "--jobs" ? value(arg) : arg.substr(7));
+      classOnly = true, classOption = "--jobs";
+    } else if (arg == "--format" || arg.starts_with("--format=")) {
+      o.klass.format = arg == "--format" ? value(arg) : arg.substr(9);
+      if (o.klass.format != "png" && o.klass.format != "bmp" && o.klass.format != "jpg") {
+        throw Usage("--format takes png, bmp or jpg, not '" + o.klass.format + "'");
+      }
+      classOnly = true, classOption = "--format";
+    } else if (arg == "--errors-first") {
+      o.klass.errorsFirst = true;
+      classOnly = true, classOption = "--errors-first";
     } else {
       throw Usage("unknown option " + arg);
     }
   }
-  if (o.programs.empty()) throw Usage("no PROGRAM given");
+  if (o.programs.empty()) throw Usage(o.classMode ? "no PROGRAM or FOLDER given" : "no PROGRAM given");
+  if (o.classMode) {
+    if (!o.picture.empty()) throw Usage("-o cannot be used with --class: each picture goes to OUTDIR");
+    if (!o.listing.empty()) throw Usage("--listing cannot be used with --class");
+    for (const std::string& p : o.programs) {
+      if (p == "-") throw Usage("standard input (-) cannot be a program of a class");
+    }
+    o.klass.arguments = o.programs;
+    return true;
+  }
+  if (classOnly) throw Usage(classOption + " is an option of the class mode: give --class OUTDIR");
   if (!o.picture.empty()) {
     o.format = FormatOf(o.picture);
     if (o.format == PictureFormat::kNone)
@@ -118,29 +183,18 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
-// Why a path cannot be read, as the system says it. The open does not wait for a writer, so
-// a named pipe is answered at once.
-std::string ReadFailure(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
-  return "read error";
-}
-
 std::string ReadProgram(const std::string& path) {
   if (path == "-") {
     std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) throw Fatal{"cannot read standard input"};
+    if (std::cin.bad()) throw VyrError("cannot read standard input");
     return vyr::ProgramTextFromBytes(bytes);
   }
   try {
     return vyr::ReadProgramFile(path);
-  } catch (const vyr::VyrError&) {
-    throw Fatal{"cannot read '" + path + "': " + ReadFailure(path)};
+  } catch (const VyrError& e) {
+    // The reason is the one the failing call gave, not a second look at the file.
+    const int code = e.SystemCode();
+    throw VyrError("cannot read '" + path + "': " + (code != 0 ? std::strerror(code) : "not a regular file"), code);
   }
 }
 
@@ -153,14 +207,15 @@ void SavePicture(const Options& o, vyr::Picture& picture) {
       case PictureFormat::kPng: vyr::WritePngFile(o.picture, s); break;
       case PictureFormat::kNone: break;
     }
-  } catch (const vyr::VyrError& e) {
-    throw Fatal{"cannot write '" + o.picture + "': " + e.what()};
+  } catch (const VyrError& e) {
+    throw VyrError("cannot write '" + o.picture + "': " + e.what(), e.SystemCode());
   }
 }
 
 int Run(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return kExitClean;
+  if (o.classMode) return vyr::render::RunClass(o.klass);
 
   vyr::ErrorList errors;
   vyr::GraphicsState graphics;
@@ -170,8 +225,8 @@ int Run(int argc, char** argv) {
     vyr::TextListing listing(ReadProgram(path));
     try {
       vyr::RunProgram(listing, errors, graphics, picture);
-    } catch (const vyr::VyrError& e) {
-      throw Fatal{"cannot run '" + path + "': " + e.what()};
+    } catch (const VyrError& e) {
+      throw VyrError("cannot run '" + path + "': " + e.what(), e.SystemCode());
     }
     if (errors.visible) {
       std::string out;
@@ -185,8 +240,8 @@ int Run(int argc, char** argv) {
   if (!o.listing.empty()) {
     try {
       vyr::WriteProgramFile(o.listing, lastListing);
-    } catch (const vyr::VyrError& e) {
-      throw Fatal{"cannot write '" + o.listing + "': " + e.what()};
+    } catch (const VyrError& e) {
+      throw VyrError("cannot write '" + o.listing + "': " + e.what(), e.SystemCode());
     }
   }
   return errors.visible ? kExitErrorShown : kExitClean;
@@ -198,9 +253,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   try {
     return Run(argc, argv);
-  } catch (const Fatal& f) {
-    std::cerr << "vyr-render: " << f.message << '\n';
-  } catch (const vyr::VyrError& e) {
+  } catch (const VyrError& e) {
     std::cerr << "vyr-render: " << e.what() << '\n';
   } catch (const std::bad_alloc&) {
     std::cerr << "vyr-render: out of memory\n";

@@ -103,6 +103,12 @@ bool CompressPng(PngJob& job, std::vector<std::uint8_t>& out) {
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(surface.Width()),
                static_cast<png_uint_32>(surface.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Measured on pictures of the kind a class draws (flat fills, one-pixel strokes, text): the
+  // library's defaults (level 6, every filter tried on every row) take 19 ms a picture for
+  // 21 KB; level 2 with the Up filter alone takes 4.3 ms for 31 KB, and faster levels or
+  // other filters gain under 3 % more.
+  png_set_compression_level(job.png, 2);
+  png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(job.png, job.info);
   for (int row = 0; row < surface.Height(); ++row) {
     png_write_row(job.png, surface.Data() + static_cast<std::size_t>(row) * surface.Stride());

@@ -14,8 +14,8 @@
 namespace vyr {
 namespace {
 
-VyrError CannotOpen(const std::string& path) {
-  return VyrError("ファイル " + path + " は開けません");
+VyrError CannotOpen(const std::string& path, int systemCode) {
+  return VyrError("ファイル " + path + " は開けません", systemCode);
 }
 
 }  // namespace
@@ -42,10 +42,12 @@ std::string ReadProgramFile(const std::string& path) {
   // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the pipe is then
   // refused with everything else that is not a plain file.
   const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.IsOpen()) throw CannotOpen(path, errno);
   struct stat info {};
-  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw CannotOpen(path);
-  }
+  if (fstat(file.Get(), &info) != 0) throw CannotOpen(path, errno);
+  // A folder is what reading it would say; a pipe or a device has no system reason.
+  if (S_ISDIR(info.st_mode)) throw CannotOpen(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw CannotOpen(path, 0);
   // The size is a hint only: the file may grow or shrink while it is read.
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
@@ -55,7 +57,7 @@ std::string ReadProgramFile(const std::string& path) {
     const ssize_t got = read(file.Get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw CannotOpen(path);
+      throw CannotOpen(path, errno);
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);

@@ -13,7 +13,9 @@ namespace vyr {
 std::string ProgramTextFromBytes(std::string_view bytes);
 
 // Reads a program file. Throws VyrError "ファイル %s は開けません", with the path as given,
-// when it cannot be read, also when it names a folder or anything else but a plain file.
+// when it cannot be read, also when it names a folder or anything else but a plain file;
+// the error carries the system's errno where the system gave one (EISDIR for a folder, 0 for
+// a pipe or a device).
 std::string ReadProgramFile(const std::string& path);
 
 // Writes the text unchanged, replacing the file safely (see safe_file.h). Throws VyrError

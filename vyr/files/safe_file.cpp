@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,8 +51,22 @@ std::optional<std::string> FollowLinks(std::string path) {
 }
 
 mode_t CurrentUmask() {
-  // The mask can only be read by setting it, so it is set back at once; the program has one
-  // thread, so no other file is created in between.
+  // The system shows the mask without changing it. Reading it by setting it and setting it
+  // back is a race as soon as two threads save at once: one may read the other's 0 and
+  // leave it in place, so that every later file is made writable by all.
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
+  // Without /proc the mask is read the old way, one thread at a time.
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
   const mode_t mask = umask(0);
   umask(mask);
   return mask;

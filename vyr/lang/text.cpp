@@ -90,14 +90,28 @@ std::optional<FontFile> MatchFamily(std::string_view family) {
   return FontFile{reinterpret_cast<const char*>(file), index};
 }
 
-// The face, opened at the first text and kept until the program ends, with every glyph it
-// has rendered: fontconfig and FreeType are slow to start and to render, and a TEXT
-// statement should cost no more than copying its strokes.
+// The font file, asked of fontconfig once for the whole program: the answer does not change
+// while the program runs. A failure is not kept, so a later call asks again.
+FontFile PictureFontFile() {
+  static std::mutex mutex;
+  static std::optional<FontFile> found;
+  const std::lock_guard lock(mutex);
+  if (!found) {
+    const std::string_view families[] = {kPictureFace, kStandInFace};
+    found = FindFontFile(families);
+  }
+  return *found;
+}
+
+// The face, opened at the first text and kept until its thread ends, with every glyph it
+// has rendered: FreeType is slow to start and to render, and a TEXT statement should cost
+// no more than copying its strokes. Each thread that draws text has a font of its own, so
+// that threads never wait on each other while they draw; the glyphs are the same pixels
+// whichever thread renders them.
 class Font : public GlyphSource {
  public:
   Font() {
-    const std::string_view families[] = {kPictureFace, kStandInFace};
-    const FontFile file = FindFontFile(families);
+    const FontFile file = PictureFontFile();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) throw VyrError("FreeType を初期化できません");
     library_.reset(library);
@@ -197,16 +211,10 @@ class Font : public GlyphSource {
   std::size_t cachedBytes_ = 0;
 };
 
-// The font is shared by every surface. Text is drawn on one thread, but the lock costs
-// little and keeps the cache sound if that ever changes.
-std::mutex& FontMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// Made at the first use; a failure leaves nothing behind, so a later call tries again.
+// The calling thread's font, made at its first use; a failure leaves nothing behind, so a
+// later call tries again.
 Font& TheFont() {
-  static std::unique_ptr<Font> font;
+  thread_local std::unique_ptr<Font> font;
   if (!font) font = std::make_unique<Font>();
   return *font;
 }
@@ -224,9 +232,7 @@ FontFile FindFontFile(std::span<const std::string_view> families) {
   throw VyrError(message);
 }
 
-void WithGlyphSource(const std::function<void(GlyphSource&)>& use) {
-  const std::lock_guard lock(FontMutex());
-  use(TheFont());
-}
+// Each thread has a font of its own, so no caller waits on another.
+void WithGlyphSource(const std::function<void(GlyphSource&)>& use) { use(TheFont()); }
 
 }  // namespace vyr

@@ -1,0 +1,274 @@
+// vyr-render --class: the rules behind the names, the report and the page, and a small class
+// run end to end as a teacher runs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "class_page.h"
+#include "class_paths.h"
+#include "lang.h"
+
+namespace vyr::render {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path& p, std::string_view bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) c == '\'' ? q.append("'\\''") : q.append(1, c);
+  return q + "'";
+}
+
+TEST(ClassNames, NaturalOrderComparesDigitRunsAsNumbers) {
+  const std::vector<std::string> sorted = {
+      "",         "1",       "2",          "10",   "a",     "learner",  "learner1",  "learner01x",
+      "learner2", "learner10", "learner10b", "learner100", "learnerB", "x007", "x7", "x7y", "x70",
+  };
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    for (std::size_t j = 0; j < sorted.size(); ++j) {
+      EXPECT_EQ(NaturalCompare(sorted[i], sorted[j]), i < j ? -1 : i > j ? 1 : 0) << sorted[i] << " / " << sorted[j];
+    }
+  }
+  // A run longer than any integer still compares by value.
+  EXPECT_TRUE(NaturalLess("n99999999999999999999999", "n100000000000000000000000"));
+}
+
+TEST(ClassNames, ProgramExtensionInAnyCase) {
+  for (const char* yes : {"a.vyr", "a.VYR", "a.Vyr", ".vyr", "b.c.vYr"}) EXPECT_TRUE(HasProgramExtension(yes)) << yes;
+  for (const char* no : {"vyr", "a.vy", "a.vyr~", "a_vyr", "a.vyrx", ""}) EXPECT_FALSE(HasProgramExtension(no)) << no;
+}
+
+TEST(ClassNames, PicturesLieBelowTheDeepestCommonFolder) {
+  EXPECT_EQ(PictureNames({"class/l1/house.vyr", "class/l2/house.VYR", "class/l2/sub/x.vyr"}, ".png"),
+            (std::vector<std::string>{"l1/house.png", "l2/house.png", "l2/sub/x.png"}));
+  EXPECT_EQ(PictureNames({"class/l1/house.vyr"}, ".bmp"), (std::vector<std::string>{"house.bmp"}));
+  EXPECT_EQ(PictureNames({"./class/l1/../l1/a.vyr", "class/l2/notes.txt"}, ".jpg"),
+            (std::vector<std::string>{"l1/a.jpg", "l2/notes.txt.jpg"}));
+  EXPECT_THROW(PictureNames({"a/x.vyr", "b/../a/x.VYR"}, ".png"), VyrError);
+  EXPECT_THROW(PictureNames({"c/x.vyr", "c/x.VYR"}, ".png"), VyrError);
+  // One picture would have to be the folder of another.
+  EXPECT_THROW(PictureNames({"c/a.vyr", "c/a.png/b.vyr"}, ".png"), VyrError);
+}
+
+TEST(ClassNames, NamesForPeopleAndForLinks) {
+  EXPECT_EQ(DisplayPath("learner/\x8a\x77\x90\xb6.vyr"), "learner/学生.vyr");
+  EXPECT_EQ(DisplayPath("日本/\x93\xfa.vyr"), "日本/日.vyr");
+  EXPECT_EQ(DisplayPath("plain/a b.vyr"), "plain/a b.vyr");
+  EXPECT_EQ(PercentEncodePath("l1/a#1 %41?.png"), "l1/a%231%20%2541%3F.png");
+  EXPECT_EQ(PercentEncodePath("\x8a\x77.png"), "%8Aw.png");
+  EXPECT_EQ(PercentEncodePath("日.png"), "%E6%97%A5.png");
+  EXPECT_EQ(PercentEncodePath("A-z_0.9~/x"), "A-z_0.9~/x");
+}
+
+TEST(ClassReport, QuotesAFieldOnlyWhereItMust) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"plain", "plain"},         {"", ""},
+      {"a,b", "\"a,b\""},         {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""}, {"lf\nonly", "\"lf\nonly\""},
+      {"日本 #%;'", "日本 #%;'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
+}
+
+TEST(ClassPage, EscapesEverythingAProgramBrings) {
+  EXPECT_EQ(EscapeHtml("<script>&\"'</pre>"), "&lt;script&gt;&amp;&quot;&#39;&lt;/pre&gt;");
+  EXPECT_EQ(EscapeHtml("a\x01\x1f\x7f" "b\tc"), "a\u2401\u241f\u2421b\u2409c");
+  TClassOutcome o;
+  o.program = "x/<b>.vyr";
+  o.link = "x/%3Cb%3E.png";
+  o.status = TClassStatus::csError;
+  o.errorLine = 2;
+  o.errorText = "  2行：命令の間違い";
+  const std::vector<std::string> listing = {"REM <SCRIPT>", "</PRE>"};
+  const std::string card = Card(o, listing);
+  EXPECT_EQ(card.find("<script"), std::string::npos);
+  EXPECT_EQ(card.find("</PRE>"), std::string::npos);
+  EXPECT_NE(card.find("<mark class=\"bad\"><span class=\"ln\">  2 </span>&lt;/PRE&gt;</mark>"), std::string::npos) << card;
+  EXPECT_NE(card.find("href=\"x/%3Cb%3E.png\""), std::string::npos);
+}
+
+// The class of the end-to-end tests: learners in sub-folders, named so that the natural order
+// and the plain byte order differ, with one program of each kind a class brings.
+class ClassMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vyr-class-test-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Program(const std::string& path, std::string_view utf8) { Spit(dir_ / path, Utf8ToCp932(utf8)); }
+
+  void MakeClass() {
+    Program("class/learner1/house.vyr", "REM house\r\nBOX 100 50 300 200 0\r\nPAINT 200 100 2 0\r\nTEXT 20 460 0 日本\r\nEND\r\n");
+    Program("class/learner2/house.vyr", "line 0 0 640 480 1\r\n\r\noops\r\nCIRCLE 1 1 1 1\r\n");
+    fs::create_symlink("nowhere.vyr", dir_ / "class/learner2/gone.vyr");  // unreadable, even for root
+    Program("class/learner3/a,b.vyr", "end\r\n");
+    Program("class/learner10/a#1 %41?.vyr", "CIRCLE 1 1 999 0\r\n");
+    Program("class/learner10/house.vyr",
+            "REM <script>document.title='ran'</script>\r\nREM </pre><img src=x onerror=alert(1)>\r\n"
+            "text 10 100 1 <b>&amp;\"'\r\ncircle 320 240 100 2\r\n");
+    Program("class/learner10/日本語.vyr", "CIRCLE 100 100 50 4\r\n");
+    Spit(dir_ / "class/learner10/\x8a\x77\x90\xb6.vyr", "BOX 10 10 100 100 1\r\n");  // 学生, in code page 932
+    Spit(dir_ / "class/learner10/notes.txt", "not a program");
+    fs::create_directories(dir_ / "elsewhere");
+    Program("elsewhere/linked.vyr", "BOX 1 1 5 5 1\r\n");
+    fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "class/learner3/link");  // not followed
+  }
+
+  struct Result {
+    int status;
+    std::string err;
+  };
+  // Runs vyr-render in the scratch folder, so that the paths it reports are short.
+  Result Render(const std::vector<std::string>& args) {
+    std::string cmd = "cd " + Quote(dir_.string()) + " && " + Quote(VYR_RENDER);
+    for (const auto& a : args) cmd.append(" ").append(Quote(a));
+    cmd.append(" </dev/null >/dev/null 2>").append(Quote((dir_ / "stderr").string()));
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stderr")};
+  }
+
+  fs::path dir_;
+};
+
+const char kClassReport[] =
+    "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message\r\n"
+    "class/learner1/house.vyr,learner1/house.png,ok,5,,\r\n"
+    "class/learner2/gone.vyr,,unreadable,,,No such file or directory\r\n"
+    "class/learner2/house.vyr,learner2/house.png,error,3,2,命令の間違い\r\n"
+    "\"class/learner3/a,b.vyr\",\"learner3/a,b.png\",ok,1,,\r\n"
+    "class/learner10/a#1 %41?.vyr,learner10/a#1 %41?.png,error,1,1,\"\"\"999\"\"は範囲外の数字です\"\r\n"
+    "class/learner10/house.vyr,learner10/house.png,ok,4,,\r\n"
+    "class/learner10/学生.vyr,learner10/学生.png,ok,1,,\r\n"
+    "class/learner10/日本語.vyr,learner10/日本語.png,ok,1,,\r\n";
+
+TEST_F(ClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
+  MakeClass();
+  Result r = Render({"--class", "out", "--jobs", "1", "class/"});
+  EXPECT_EQ(r.status, 2);  // the unreadable program
+  EXPECT_EQ(r.err, "vyr-render: cannot read 'class/learner2/gone.vyr': No such file or directory\n");
+  EXPECT_EQ(Slurp(dir_ / "out/report.csv"), kClassReport);
+
+  const std::pair<std::string, std::string> pictures[] = {
+      {"class/learner1/house.vyr", "out/learner1/house.png"},
+      {"class/learner2/house.vyr", "out/learner2/house.png"},
+      {"class/learner3/a,b.vyr", "out/learner3/a,b.png"},
+      {"class/learner10/a#1 %41?.vyr", "out/learner10/a#1 %41?.png"},
+      {"class/learner10/house.vyr", "out/learner10/house.png"},
+      {"class/learner10/日本語.vyr", "out/learner10/日本語.png"},
+      {"class/learner10/\x8a\x77\x90\xb6.vyr", "out/learner10/\x8a\x77\x90\xb6.png"},
+  };
+  for (const auto& [program, picture] : pictures) {
+    Render({"-o", "single.png", program});
+    ASSERT_TRUE(fs::exists(dir_ / picture)) << picture;
+    EXPECT_EQ(Slurp(dir_ / picture), Slurp(dir_ / "single.png")) << picture;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out/learner3/link"));
+  const std::string page = Slurp(dir_ / "out/index.html");
+  EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<SCRIPT"), std::string::npos);
+
+  // The same files whatever the number of jobs, and whichever way the programs are named.
+  fs::rename(dir_ / "out", dir_ / "first");
+  r = Render({"--class", "out", "--jobs", "3", "class/learner1/house.vyr", "class/learner2", "class/learner3",
+              "class/learner10"});
+  EXPECT_EQ(r.status, 2);
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "first")) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path same = dir_ / "out" / entry.path().lexically_relative(dir_ / "first");
+    EXPECT_EQ(Slurp(entry.path()), Slurp(same)) << same;
+  }
+}
+
+TEST_F(ClassMode, ErrorsFirstReordersThePageOnly) {
+  MakeClass();
+  ASSERT_EQ(Render({"--class", "a", "class"}).status, 2);
+  ASSERT_EQ(Render({"--class", "b", "--errors-first", "--jobs", "2", "class"}).status, 2);
+  EXPECT_EQ(Slurp(dir_ / "a/report.csv"), Slurp(dir_ / "b/report.csv"));
+  const std::string plain = Slurp(dir_ / "a/index.html"), first = Slurp(dir_ / "b/index.html");
+  EXPECT_LT(plain.find("learner1/house.vyr"), plain.find("learner2/gone.vyr"));
+  EXPECT_GT(first.find("learner1/house.vyr"), first.find("learner2/gone.vyr"));
+  EXPECT_GT(first.find("learner1/house.vyr"), first.find("a#1 %41?.vyr"));
+  EXPECT_EQ(plain.size(), first.size());
+}
+
+TEST_F(ClassMode, ExitStatusOverTheWholeClass) {
+  Program("c/ok.vyr", "LINE 0 0 1 1 1\r\n");
+  Program("d/ok.vyr", "LINE 0 0 1 1 1\r\n");
+  Program("d/bad.vyr", "OOPS\r\n");
+  EXPECT_EQ(Render({"--class", "o1", "c"}).status, 0);
+  const Result r = Render({"--class", "o2", "d"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");  // the error lines are in the report, not on standard error
+  // A picture that cannot be written: the others are done, the report says which.
+  fs::create_directories(dir_ / "o3/ok.png");
+  const Result w = Render({"--class", "o3", "d"});
+  EXPECT_EQ(w.status, 2);
+  EXPECT_NE(w.err.find("o3/ok.png"), std::string::npos) << w.err;
+  EXPECT_TRUE(fs::exists(dir_ / "o3/bad.png"));
+  EXPECT_NE(Slurp(dir_ / "o3/report.csv").find("d/ok.vyr,ok.png,failed,1,,"), std::string::npos);
+  EXPECT_NE(Slurp(dir_ / "o3/index.html").find("failed"), std::string::npos);
+}
+
+TEST_F(ClassMode, UsageErrorsRunNothing) {
+  Program("c/a/x.vyr", "LINE 0 0 1 1 1\r\n");
+  Program("c/b/x.vyr", "LINE 0 0 1 1 1\r\n");
+  Program("c/a/y.vyr", "LINE 0 0 1 1 1\r\n");
+  fs::create_directories(dir_ / "empty");
+  const struct {
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {{"--class", "o", "-o", "p.png", "c/a"}, "-o"},
+      {{"--class", "o", "--listing", "l.vyr", "c/a"}, "--listing"},
+      {{"--class", "o", "-"}, "-"},
+      {{"--class", "o", "--jobs", "0", "c/a"}, "--jobs"},
+      {{"--class", "o", "--jobs", "two", "c/a"}, "two"},
+      {{"--class", "o", "--format", "gif", "c/a"}, "gif"},
+      {{"--class", "o"}, "FOLDER"},
+      {{"--class", "o", "empty"}, ".vyr"},
+      {{"--jobs", "2", "c/a/x.vyr"}, "--class"},
+      {{"--class", "o", "c/a/x.vyr", "c/b/../a/x.vyr"}, "c/a/x.vyr"},
+      {{"--class", "no/such/o", "c/a"}, "no/such/o"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Render(c.args);
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(r.status, 2) << joined;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << joined << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "o")) << joined;
+  }
+  // Two learners' x.vyr are two pictures, under their folders.
+  EXPECT_EQ(Render({"--class", "o", "--format", "bmp", "c"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "o/a/x.bmp"));
+  EXPECT_TRUE(fs::exists(dir_ / "o/b/x.bmp"));
+}
+
+}  // namespace
+}  // namespace vyr::render

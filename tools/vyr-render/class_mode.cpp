@@ -1,0 +1,317 @@
+#include "class_mode.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <new>
+#include <span>
+#include <system_error>
+#include <thread>
+
+#include "class_page.h"
+#include "class_paths.h"
+#include "files.h"
+#include "lang.h"
+#include "messages.h"
+
+namespace vyr::render {
+namespace {
+
+std::string SystemReason(int code) {
+  char buffer[256];
+  // The GNU strerror_r, which may give a text of its own instead of filling the buffer.
+  return strerror_r(code, buffer, sizeof buffer);
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty() || from == to) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Makes the folders of a picture under OUTDIR. Several threads may make the same folder at
+// once, so one that is already there is fine. Gives the errno of the first failure, or 0.
+int MakeFolders(const std::string& outdir, const std::string& picture) {
+  for (std::size_t slash = picture.find('/'); slash != std::string::npos; slash = picture.find('/', slash + 1)) {
+    const std::string folder = outdir + "/" + picture.substr(0, slash);
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  }
+  return 0;
+}
+
+// One program after its run: its row and card, and the line that names it on standard
+// error when it could not be read or its picture could not be written.
+struct TDone {
+  TClassOutcome outcome;
+  std::string card;
+  std::string complaint;
+};
+
+class TClassRun {
+ public:
+  TClassRun(const TClassOptions& options, std::vector<std::string> programs, std::vector<std::string> pictures)
+      : options_(options), programs_(std::move(programs)), pictures_(std::move(pictures)) {}
+
+  int Run();
+
+ private:
+  void Work();
+  TDone Process(std::size_t k) const;
+  void Progress(std::size_t done) const;
+  bool WriteOut(const std::string& name, const std::string& bytes);
+
+  const TClassOptions& options_;
+  const std::vector<std::string> programs_;
+  const std::vector<std::string> pictures_;
+
+  // Workers take the programs in order and may run at most kAhead programs past the oldest
+  // one not yet written into the report, so that the finished ones waiting for it stay few
+  // whatever the size of the class.
+  std::size_t ahead_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;
+  std::size_t taken_ = 0;  // programs whose row is in the report
+  std::map<std::size_t, TDone> finished_;
+  bool progress_ = false;
+};
+
+TDone TClassRun::Process(std::size_t k) const {
+  const std::string& path = programs_[k];
+  TDone done;
+  TClassOutcome& o = done.outcome;
+  o.program = DisplayPath(path);
+  o.picture = DisplayPath(pictures_[k]);
+  o.link = PercentEncodePath(pictures_[k]);
+
+  std::string text;
+  try {
+    text = ReadProgramFile(path);
+  } catch (const VyrError& e) {
+    o.status = TClassStatus::csUnreadable;
+    o.picture.clear();
+    o.message = e.SystemCode() != 0 ? SystemReason(e.SystemCode()) : "not a regular file";
+    done.complaint = "cannot read '" + o.program + "': " + o.message;
+    done.card = Card(o, {});
+    return done;
+  }
+
+  TextListing listing(text);
+  const std::string target = options_.outdir + "/" + pictures_[k];
+  try {
+    // As if the editor had just been started, the file opened and the run command chosen.
+    ErrorList errors;
+    GraphicsState graphics;
+    Picture picture;
+    RunProgram(listing, errors, graphics, picture);
+    o.lines = listing.Count();
+    if (errors.visible && !errors.lines.empty()) {
+      const std::string& line = errors.lines.front();
+      o.status = TClassStatus::csError;
+      o.errorText = Cp932ToUtf8(line);
+      std::size_t at = line.find_first_not_of(' ');
+      for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+        o.errorLine = o.errorLine * 10 + (line[at] - '0');
+      }
+      const std::size_t suffix = line.find(msg::kLineSuffix);
+      if (suffix != std::string::npos) o.message = Cp932ToUtf8(line.substr(suffix + msg::kLineSuffix.size()));
+    }
+
+    if (const int code = MakeFolders(options_.outdir, pictures_[k]); code != 0) {
+      throw VyrError("cannot make the folder for '" + DisplayPath(target) + "'", code);
+    }
+    const Surface& surface = picture.Get();
+    if (options_.format == "bmp") {
+      WriteBmpFile(target, surface);
+    } else if (options_.format == "jpg") {
+      WriteJpegFile(target, surface);
+    } else {
+      WritePngFile(target, surface);
+    }
+  } catch (const VyrError& e) {
+    o.status = TClassStatus::csFailed;
+    o.message = ReplaceAll(e.what(), target, DisplayPath(target));
+    if (e.SystemCode() != 0) o.message.append(": ").append(SystemReason(e.SystemCode()));
+  } catch (const std::bad_alloc&) {
+    o.status = TClassStatus::csFailed;
+    o.message = "out of memory";
+  }
+  if (o.status == TClassStatus::csFailed) done.complaint = "cannot write '" + DisplayPath(target) + "': " + o.message;
+
+  const std::vector<std::string>& pieces = listing.Pieces();
+  done.card = Card(o, std::span(pieces).first(static_cast<std::size_t>(listing.Count())));
+  return done;
+}
+
+void TClassRun::Work() {
+  for (;;) {
+    std::size_t k = 0;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return next_ >= programs_.size() || next_ < taken_ + ahead_; });
+      if (next_ >= programs_.size()) return;
+      k = next_++;
+    }
+    TDone done;
+    try {
+      done = Process(k);
+    } catch (const std::exception& e) {
+      // Only running out of memory gets here; the program is reported, and the others go on.
+      done.outcome.program = DisplayPath(programs_[k]);
+      done.outcome.status = TClassStatus::csFailed;
+      done.outcome.message = e.what();
+      done.complaint = "cannot run '" + done.outcome.program + "': " + done.outcome.message;
+      done.card = Card(done.outcome, {});
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      finished_.emplace(k, std::move(done));
+    }
+    changed_.notify_all();
+  }
+}
+
+// "12/40 learner03/house.vyr", cut to the terminal's width so that it never wraps and the
+// next line can be written over it.
+void TClassRun::Progress(std::size_t done) const {
+  if (!progress_) return;
+  std::string line = std::to_string(done) + "/" + std::to_string(programs_.size());
+  if (done < programs_.size()) line.append(" ").append(DisplayPath(programs_[done]));
+  winsize size {};
+  const std::size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
+  // Counting each character outside ASCII as two columns errs on the short side.
+  std::size_t columns = 0, cut = 0;
+  while (cut < line.size()) {
+    const auto b = static_cast<unsigned char>(line[cut]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    const std::size_t wide = b < 0x80 ? 1 : 2;
+    if (columns + wide > width) break;
+    columns += wide;
+    cut += length;
+  }
+  line.resize(std::min(cut, line.size()));
+  std::cerr << "\r\x1b[K" << line << std::flush;
+}
+
+bool TClassRun::WriteOut(const std::string& name, const std::string& bytes) {
+  const std::string path = options_.outdir + "/" + name;
+  try {
+    ReplaceFileSafely(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return true;
+  } catch (const VyrError& e) {
+    std::string message = ReplaceAll(e.what(), path, DisplayPath(path));
+    if (e.SystemCode() != 0) message.append(": ").append(SystemReason(e.SystemCode()));
+    std::cerr << "vyr-render: cannot write '" << DisplayPath(path) << "': " << message << '\n';
+    return false;
+  }
+}
+
+int TClassRun::Run() {
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t jobs =
+      std::min<std::size_t>(options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors, programs_.size());
+  ahead_ = 4 * jobs;
+  progress_ = isatty(STDERR_FILENO) != 0;
+
+  std::vector<std::thread> workers;
+  workers.reserve(jobs);
+  try {
+    for (std::size_t t = 0; t < jobs; ++t) workers.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // The system gives fewer threads than asked for: the ones it gave do the work.
+    if (workers.empty()) throw VyrError("cannot start a thread", EAGAIN);
+  }
+
+  std::string report = ReportHeader();
+  std::string firstCards, otherCards;
+  TClassSummary summary;
+  bool failed = false, errorShown = false;
+  Progress(0);
+  for (std::size_t k = 0; k < programs_.size(); ++k) {
+    TDone done;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return finished_.contains(k); });
+      auto node = finished_.extract(k);
+      done = std::move(node.mapped());
+      taken_ = k + 1;
+    }
+    changed_.notify_all();
+
+    const TClassOutcome& o = done.outcome;
+    summary.Add(o.status);
+    report.append(ReportRow(o));
+    // Without --errors-first every card goes to the first part, in order.
+    const bool first = !options_.errorsFirst || o.status != TClassStatus::csOk;
+    (first ? firstCards : otherCards).append(done.card);
+    errorShown |= o.status == TClassStatus::csError;
+    if (!done.complaint.empty()) {
+      failed = true;
+      if (progress_) std::cerr << "\r\x1b[K";
+      std::cerr << "vyr-render: " << done.complaint << '\n';
+    }
+    Progress(k + 1);
+  }
+  for (std::thread& w : workers) w.join();
+  if (progress_) std::cerr << "\r\x1b[K" << std::flush;
+
+  failed |= !WriteOut("report.csv", report);
+  report.clear();
+  report.shrink_to_fit();
+  // The page is made around the cards where they lie, so that it is never held twice.
+  std::string page = std::move(firstCards);
+  page.insert(0, PageStart(summary));
+  page.append(otherCards);
+  otherCards = std::string();
+  page.append(PageEnd());
+  failed |= !WriteOut("index.html", page);
+  return failed ? 2 : errorShown ? 1 : 0;
+}
+
+std::string Usage(const std::string& message) { return message + "\nTry 'vyr-render --help'."; }
+
+}  // namespace
+
+int RunClass(const TClassOptions& options) {
+  TFoundPrograms found = FindPrograms(options.arguments);
+  for (const std::string& folder : found.unreadableFolders) {
+    std::cerr << "vyr-render: cannot read the folder " << DisplayPath(folder) << '\n';
+  }
+  if (found.programs.empty()) {
+    if (!found.unreadableFolders.empty()) return 2;
+    throw VyrError(Usage("no program (a file whose name ends in .vyr) found"));
+  }
+  std::vector<std::string> pictures;
+  try {
+    pictures = PictureNames(found.programs, "." + options.format);
+  } catch (const VyrError& e) {
+    throw VyrError(Usage(e.what()));
+  }
+  if (mkdir(options.outdir.c_str(), 0777) != 0 && errno != EEXIST) {
+    const int code = errno;
+    throw VyrError("cannot make the folder '" + DisplayPath(options.outdir) + "': " + SystemReason(code), code);
+  }
+  struct stat info {};
+  if (stat(options.outdir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    throw VyrError("'" + DisplayPath(options.outdir) + "' is not a folder", ENOTDIR);
+  }
+  TClassRun run(options, std::move(found.programs), std::move(pictures));
+  const int status = run.Run();
+  return found.unreadableFolders.empty() ? status : 2;
+}
+
+}  // namespace vyr::render

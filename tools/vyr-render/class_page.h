@@ -1,0 +1,57 @@
+// What the class mode tells the teacher: one row of report.csv and one card of index.html
+// for each program, and the page around the cards.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vyr::render {
+
+enum class TClassStatus { csOk, csError, csUnreadable, csFailed };
+
+// The status as report.csv writes it: "ok", "error", "unreadable", "failed".
+std::string_view StatusWord(TClassStatus status);
+
+// One program of the class after its run. Texts are UTF-8.
+struct TClassOutcome {
+  std::string program;  // the path as given or found, for a person (see DisplayPath)
+  std::string picture;  // relative to OUTDIR, for a person; empty for an unreadable program
+  std::string link;     // the picture's link, percent-encoded
+  TClassStatus status = TClassStatus::csOk;
+  int lines = 0;         // lines of the normalised listing
+  int errorLine = 0;     // the error's line number, 0 for none
+  std::string errorText; // the error window's line, as it shows it
+  std::string message;   // the error's message; for unreadable or failed, the reason
+};
+
+// A field as RFC 4180 writes it: quoted, with its double quotes doubled, only when it holds
+// a comma, a double quote, a carriage return or a line feed.
+std::string CsvField(std::string_view text);
+
+// report.csv begins with a byte-order mark and this header; every line ends in "\r\n".
+std::string ReportHeader();
+std::string ReportRow(const TClassOutcome& outcome);
+
+// Text for HTML, element content or attribute value alike: "&", "<", ">", '"' and "'" as
+// character references, and control characters, which HTML does not allow, as their
+// visible control pictures.
+std::string EscapeHtml(std::string_view utf8);
+
+// The counts of the summary line.
+struct TClassSummary {
+  int programs = 0;
+  int ran = 0;     // ok and error
+  int errors = 0;  // error
+  int failures = 0;  // unreadable and failed
+  void Add(TClassStatus status);
+};
+
+// The page up to the first card, with the summary; the cards follow, then PageEnd().
+std::string PageStart(const TClassSummary& summary);
+// A card: the picture, the path, the status, the error line, and the lines of the normalised
+// listing (code page 932) with line numbers and the failing line marked.
+std::string Card(const TClassOutcome& outcome, std::span<const std::string> listing);
+std::string PageEnd();
+
+}  // namespace vyr::render

@@ -1,0 +1,238 @@
+#include "class_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+
+#include "codec.h"
+#include "types.h"
+
+namespace vyr::render {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Adds the programs under the folder, in natural order, each as the folder's path joined
+// with its names.
+void Walk(const std::string& folder, TFoundPrograms& found) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    found.unreadableFolders.push_back(folder + ": " + std::strerror(errno));
+    return;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int readErrno = errno;
+  closedir(dir);
+  if (readErrno != 0) {
+    found.unreadableFolders.push_back(folder + ": " + std::strerror(readErrno));
+    return;
+  }
+  std::sort(names.begin(), names.end(), NaturalLess);
+  for (const std::string& name : names) {
+    const std::string path = JoinPath(folder, name);
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) continue;  // gone since it was listed
+    if (S_ISDIR(info.st_mode)) {
+      Walk(path, found);
+      continue;
+    }
+    if (!HasProgramExtension(name)) continue;
+    // A link to a folder is not followed; a link to anything else, even to nothing, is a
+    // program, which is then run or reported as unreadable.
+    struct stat target {};
+    if (S_ISLNK(info.st_mode) && stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
+    found.programs.push_back(path);
+  }
+}
+
+// The absolute path without "." and ".." components and without a final "/".
+fs::path Normal(const std::string& path) {
+  fs::path p = fs::absolute(fs::path(path)).lexically_normal();
+  if (p.has_relative_path() && p.filename().empty()) p = p.parent_path();
+  return p;
+}
+
+}  // namespace
+
+int NaturalCompare(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      // Two runs of digits: by value, that is by the number of digits after the leading
+      // zeros, then digit by digit.
+      std::size_t ie = i, je = j;
+      while (ie < a.size() && IsDigit(a[ie])) ++ie;
+      while (je < b.size() && IsDigit(b[je])) ++je;
+      std::size_t is = i, js = j;
+      while (is + 1 < ie && a[is] == '0') ++is;
+      while (js + 1 < je && b[js] == '0') ++js;
+      if (ie - is != je - js) return ie - is < je - js ? -1 : 1;
+      if (const int c = a.substr(is, ie - is).compare(b.substr(js, je - js)); c != 0) return c < 0 ? -1 : 1;
+      i = ie;
+      j = je;
+      continue;
+    }
+    const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+  // Equal as numbers ("a01" and "a1"): the plain byte order decides.
+  const int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool HasProgramExtension(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view ext = name.substr(name.size() - 4);
+  return ext[0] == '.' && (ext[1] | 0x20) == 'v' && (ext[2] | 0x20) == 'y' && (ext[3] | 0x20) == 'r';
+}
+
+TFoundPrograms FindPrograms(const std::vector<std::string>& arguments) {
+  TFoundPrograms found;
+  for (const std::string& argument : arguments) {
+    struct stat info {};
+    if (stat(argument.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      Walk(argument, found);
+    } else {
+      found.programs.push_back(argument);
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> PictureNames(const std::vector<std::string>& programs, std::string_view extension) {
+  std::vector<fs::path> paths;
+  paths.reserve(programs.size());
+  for (const std::string& p : programs) paths.push_back(Normal(p));
+
+  // The deepest folder that holds every program: the common leading components of their folders.
+  std::vector<fs::path> common;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    const fs::path parent = paths[k].parent_path();
+    std::vector<fs::path> folder(parent.begin(), parent.end());
+    if (k == 0) {
+      common = std::move(folder);
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < common.size() && n < folder.size() && common[n] == folder[n]) ++n;
+    common.resize(n);
+  }
+  fs::path base;
+  for (const fs::path& part : common) base /= part;
+
+  std::vector<std::string> names;
+  names.reserve(paths.size());
+  std::unordered_map<std::string, std::size_t> owner;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    std::string name = paths[k].lexically_relative(base).string();
+    if (HasProgramExtension(name)) name.resize(name.size() - 4);
+    name.append(extension);
+    const auto [it, added] = owner.emplace(name, k);
+    if (!added) {
+      throw VyrError("'" + DisplayPath(programs[it->second]) + "' and '" + DisplayPath(programs[k]) +
+                     "' would both give the picture '" + DisplayPath(name) + "'");
+    }
+    names.push_back(std::move(name));
+  }
+  // A picture's folders must not be pictures themselves.
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    for (std::size_t slash = names[k].find('/'); slash != std::string::npos; slash = names[k].find('/', slash + 1)) {
+      if (const auto it = owner.find(names[k].substr(0, slash)); it != owner.end()) {
+        throw VyrError("the picture '" + DisplayPath(names[it->second]) + "' of '" +
+                       DisplayPath(programs[it->second]) + "' would have to be a folder for the picture of '" +
+                       DisplayPath(programs[k]) + "'");
+      }
+    }
+  }
+  return names;
+}
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    char32_t c = 0, least = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      n = 1, c = b & 0x1F, least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      n = 2, c = b & 0x0F, least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      n = 3, c = b & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = (c << 6) | (t & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DisplayPath(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = bytes.find('/', start);
+    const std::string_view part = bytes.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    out.append(IsUtf8(part) ? std::string(part) : Cp932ToUtf8(part));
+    if (slash == std::string_view::npos) break;
+    out.push_back('/');
+    start = slash + 1;
+  }
+  return out;
+}
+
+std::string PercentEncodePath(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                       b == '.' || b == '_' || b == '~' || b == '/';
+    if (plain) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace vyr::render
