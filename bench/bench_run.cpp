@@ -2,7 +2,8 @@
 // listing operations they go through.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -34,7 +35,14 @@ void BM_RunSpreadingFills(benchmark::State& state) {
 BENCHMARK(BM_RunSpreadingFills)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The same program statement by statement, as the driver runs it, timing its fills alone:
-// the time of the run that goes to PAINT and PAINT24.
+// the processor time of the run that goes to PAINT and PAINT24 (the thread's own, so that
+// other work on the machine does not count).
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_FillsOfSpreadingFills(benchmark::State& state) {
   struct Statement {
     vyr::TStatementKind kind;
@@ -54,7 +62,7 @@ void BM_FillsOfSpreadingFills(benchmark::State& state) {
   vyr::Surface& s = picture.Get();
   for (auto _ : state) {
     vyr::ClearPicture(s);
-    std::chrono::steady_clock::duration filling{};
+    double filling = 0;
     for (const Statement& st : statements) {
       const vyr::TValues& v = st.parsed.Values;
       switch (st.kind) {
@@ -65,19 +73,19 @@ void BM_FillsOfSpreadingFills(benchmark::State& state) {
         case vyr::skText: vyr::DrawText(s, v, st.parsed.Text); break;
         case vyr::skPaint:
         case vyr::skPaint24: {
-          const auto start = std::chrono::steady_clock::now();
+          const double start = ThreadSeconds();
           if (st.kind == vyr::skPaint)
             vyr::PaintArea(s, v);
           else
             vyr::PaintArea24(s, v);
-          filling += std::chrono::steady_clock::now() - start;
+          filling += ThreadSeconds() - start;
           break;
         }
         default: break;
       }
     }
     benchmark::DoNotOptimize(s.Data());
-    state.SetIterationTime(std::chrono::duration<double>(filling).count());
+    state.SetIterationTime(filling);
   }
 }
 BENCHMARK(BM_FillsOfSpreadingFills)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);

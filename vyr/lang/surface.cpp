@@ -125,7 +125,13 @@ class TBorderSearch {
   // The first border pixel in [from, to], or to + 1 when there is none.
   TIndex First(TIndex from, TIndex to) const { return FirstWhere<true>(from, to); }
   // The first pixel in [from, to] that is not a border pixel, or to + 1.
-  TIndex FirstOther(TIndex from, TIndex to) const { return FirstWhere<false>(from, to); }
+  // Stretches of the border colour are mostly an outline crossed, a pixel or two wide, so the
+  // first two pixels are looked at on their own before the search goes block by block.
+  TIndex FirstOther(TIndex from, TIndex to) const {
+    for (const TIndex end = std::min(to, from + 1); from <= end; ++from)
+      if (!IsBorder(from)) return from;
+    return FirstWhere<false>(from, to);
+  }
 
   // The last border pixel in [downTo, from], or downTo - 1 when there is none. Each block
   // ends at i and may begin before downTo: a flag found there is outside the stretch.
@@ -258,10 +264,19 @@ void Surface::FloodFill(int col, int row, TColor border) {
   };
   auto take = [&](int r, int left, int right) {
     marksOf(r).Mark(left, right);
+    // Whole blocks, then one more that ends with the run and overlaps the last: every copy
+    // begins on a pixel, so the overlap writes the same bytes again.
     std::uint8_t* p = pixels + (static_cast<std::size_t>(r) * width_ + left) * 3;
-    std::size_t bytes = static_cast<std::size_t>(right - left + 1) * 3;
-    for (; bytes >= kBlockBytes; bytes -= kBlockBytes, p += kBlockBytes) std::memcpy(p, brushBlock, kBlockBytes);
-    std::memcpy(p, brushBlock, bytes);
+    std::uint8_t* const end = p + static_cast<std::size_t>(right - left + 1) * 3;
+    if (end - p >= kBlockBytes) {
+      for (; end - p > kBlockBytes; p += kBlockBytes) std::memcpy(p, brushBlock, kBlockBytes);
+      std::memcpy(end - kBlockBytes, brushBlock, kBlockBytes);
+    } else if (end - p >= 12) {
+      for (; end - p > 12; p += 12) std::memcpy(p, brushBlock, 12);
+      std::memcpy(end - 12, brushBlock, 12);
+    } else {
+      for (; p < end; p += 3) std::memcpy(p, brushBlock, 3);
+    }
     top = std::min(top, r);
     bottom = std::max(bottom, r);
   };
@@ -271,6 +286,7 @@ void Surface::FloodFill(int col, int row, TColor border) {
     int row, left, right;
   };
   std::vector<Run> pending;
+  pending.reserve(256);
   // Only the pending list can fail to grow; the marks are cleared all the same.
   try {
     const int left = runLeft(row, col), right = runRight(row, col);
