@@ -286,7 +286,7 @@ void Surface::FloodFill(int col, int row, TColor border) {
     int row, left, right;
   };
   std::vector<Run> pending;
-  pending.reserve(256);
+  pending.reserve(static_cast<std::size_t>(height_) * 4);
   // Only the pending list can fail to grow; the marks are cleared all the same.
   try {
     const int left = runLeft(row, col), right = runRight(row, col);
