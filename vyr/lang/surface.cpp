@@ -251,9 +251,10 @@ void Surface::FloodFill(int col, int row, TColor border) {
     brushBlock[j + 2] = BlueOf(brush_);
   }
   // The open run through the open column c of row r. It ends at the border colour or at the
-  // edge, never at a mark: every run taken so far ends at closed pixels, so a pixel next to
-  // a taken run that is open is never unmarked. Leftwards it is followed only when asked:
-  // inside a searched stretch, the pixel before c was found closed.
+  // edge, never at a mark: every run is taken whole, with a border pixel or the edge on each
+  // side of it, so no unmarked open pixel lies next to a marked one in its row. Leftwards it
+  // is followed only when asked: inside a searched stretch, the pixel before c was found
+  // closed.
   auto runLeft = [&](int r, int c) {
     const TIndex base = static_cast<TIndex>(r) * width_;
     return static_cast<int>(borders.Last(base + c - 1, base) - base) + 1;
