@@ -1,6 +1,8 @@
 // Each primitive on the picture, as the run driver calls it.
 #include <benchmark/benchmark.h>
 
+#include <random>
+
 #include "lang.h"
 
 namespace {
@@ -73,6 +75,29 @@ void BM_Paint24WholePicture(benchmark::State& state) {
   benchmark::DoNotOptimize(s.Data());
 }
 BENCHMARK(BM_Paint24WholePicture)->Unit(benchmark::kMillisecond);
+
+// 200 boxes and circles of random places, sizes and colours, and a fill from the middle that
+// stops at black and spreads through the outlines of every other colour. Each fill takes the
+// same area, which never holds black.
+void BM_PaintOverShapes(benchmark::State& state) {
+  vyr::Picture picture;
+  vyr::Surface& s = ClearedSurface(picture);
+  std::mt19937 random(1);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int i = 0; i < 100; ++i) {
+    vyr::DrawBox(s, {uniform(0, 640), uniform(0, 480), uniform(0, 640), uniform(0, 480), uniform(0, 7), 0});
+    vyr::DrawCircle(s, {uniform(0, 640), uniform(0, 480), uniform(0, 200), uniform(0, 7), 0, 0});
+  }
+  int x = 320;
+  while (s.Pixel(x, 480 - 240) == vyr::Palette[0]) ++x;
+  int fill = 1;
+  for (auto _ : state) {
+    vyr::PaintArea(s, {x, 240, fill, 0, 0, 0});
+    fill = fill % 6 + 1;
+  }
+  benchmark::DoNotOptimize(s.Data());
+}
+BENCHMARK(BM_PaintOverShapes)->Unit(benchmark::kMillisecond);
 
 // A fill inside a box of 40 pixels a side, as the generated programs have them: the cost
 // should be that of its own area, not of the picture.

@@ -1,5 +1,7 @@
 // Writes one generated program for the peer comparison, or a class of them:
-//   make_workload mixed LINES FILE | fill FILE | text LINES FILE | class PROGRAMS FOLDER
+//   make_workload mixed LINES FILE | spread LINES FILE | fill FILE | text LINES FILE
+//                 | class PROGRAMS FOLDER
+// "spread" is the mixed program whose fills start from random points and spread far.
 // A class is PROGRAMS learner programs, FOLDER/learner0001/drawing.vyr and on.
 #include <cstdio>
 #include <cstdlib>
@@ -30,15 +32,19 @@ int main(int argc, char** argv) {
   }
   std::string program;
   const char* out = nullptr;
-  if ((kind == "mixed" || kind == "text") && argc == 4) {
+  if ((kind == "mixed" || kind == "spread" || kind == "text") && argc == 4) {
     const int lines = std::atoi(argv[2]);
-    program = kind == "mixed" ? vyr::bench::MixedProgram(lines) : vyr::bench::TextProgram(lines);
+    program = kind == "mixed"    ? vyr::bench::MixedProgram(lines)
+              : kind == "spread" ? vyr::bench::SpreadingFillProgram(lines)
+                                 : vyr::bench::TextProgram(lines);
     out = argv[3];
   } else if (kind == "fill" && argc == 3) {
     program = vyr::bench::FillProgram();
     out = argv[2];
   } else {
-    std::fprintf(stderr, "usage: make_workload mixed LINES FILE | fill FILE | text LINES FILE | class PROGRAMS FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: make_workload mixed LINES FILE | spread LINES FILE | fill FILE | text LINES FILE"
+                 " | class PROGRAMS FOLDER\n");
     return 2;
   }
   std::ofstream file(out, std::ios::binary);

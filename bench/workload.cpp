@@ -64,9 +64,10 @@ void TextStatement(Writer& w, int x, int y, int colour, int characters) {
   w.CountLine();
 }
 
-}  // namespace
-
-std::string MixedProgram(int lines, std::uint32_t seed) {
+// The statements of the mixed programs. With spreading fills, a fill is one statement from a
+// random point, stopped only by what the program drew before; otherwise it is a box and a
+// fill from the box's centre.
+std::string Mixed(int lines, std::uint32_t seed, bool spreadingFills) {
   Writer w(seed);
   while (w.Lines() < lines) {
     const int pick = w.Uniform(0, 99);
@@ -86,6 +87,12 @@ std::string MixedProgram(int lines, std::uint32_t seed) {
       w.Word("REM").Word(w.Text(w.Uniform(0, 20)));
       w.EndLine();
       w.CountLine();
+    } else if (spreadingFills) {
+      const int x = w.Uniform(0, 640), y = w.Uniform(0, 480);
+      if (pick < 95)
+        Statement(w, "PAINT", {x, y, w.Uniform(0, 7), w.Uniform(0, 7)});
+      else
+        Statement(w, "PAINT24", {x, y, w.Uniform(0, 255), w.Uniform(0, 255), w.Uniform(0, 255)});
     } else if (left >= 2) {
       // A box of up to 40 pixels a side and a fill from its centre, stopped by its outline.
       const int x = w.Uniform(0, 600), y = w.Uniform(0, 440), size = w.Uniform(2, 40);
@@ -101,6 +108,12 @@ std::string MixedProgram(int lines, std::uint32_t seed) {
   }
   return w.Take();
 }
+
+}  // namespace
+
+std::string MixedProgram(int lines, std::uint32_t seed) { return Mixed(lines, seed, false); }
+
+std::string SpreadingFillProgram(int lines, std::uint32_t seed) { return Mixed(lines, seed, true); }
 
 std::string FillProgram(std::uint32_t seed) {
   Writer w(seed);

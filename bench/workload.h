@@ -11,6 +11,9 @@ namespace vyr::bench {
 // lines, boxes, circles, arcs, texts and remarks, and fills, each inside a box drawn just
 // before it so that no fill spreads over the whole picture.
 std::string MixedProgram(int lines, std::uint32_t seed = 1);
+// The same mix, but one statement in ten is a PAINT or PAINT24 from a random point with no box
+// drawn for it, so that most fills spread over much of the picture.
+std::string SpreadingFillProgram(int lines, std::uint32_t seed = 1);
 // Fills over large and small areas: whole-picture fills in turn, and a grid of boxes each
 // filled.
 std::string FillProgram(std::uint32_t seed = 1);

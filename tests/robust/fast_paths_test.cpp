@@ -88,6 +88,53 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverRandomShapes) {
   }
 }
 
+// Pictures of the full size and of widths around the fill's blocks of 16 pixels and its mark
+// words of 64, with colours that share one or two bytes with the border colour, so that a
+// pixel matching in part, or a run of matching bytes that straddles two pixels, must not
+// count as border.
+TEST(FloodFill, FillsWhatTheRuleFillsOverLargePicturesAndNearColours) {
+  std::mt19937 random(19);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const TColor colours[] = {0x000000, 0x000001, 0x000100, 0x010000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x00FFFF};
+  auto colour = [&] { return colours[uniform(0, std::size(colours) - 1)]; };
+  const std::pair<int, int> sizes[] = {{kPictureWidth, kPictureHeight}, {kPictureWidth, kPictureHeight}, {15, 40}, {16, 40},
+                                       {17, 40},  {63, 30}, {64, 30}, {65, 30}, {127, 20}, {128, 20}, {129, 20}, {200, 1}, {1, 200}};
+  for (const auto& [width, height] : sizes) {
+    for (int picture = 0; picture < 3; ++picture) {
+      Surface s(width, height);
+      // Stretches of single colours, so that near colours sit side by side, then outlines.
+      for (int i = 0; i < width * height / 40; ++i) {
+        s.SetPenColor(colour());
+        const int col = uniform(0, width - 1), row = uniform(0, height - 1);
+        s.MoveTo(col, row);
+        s.LineTo(col + uniform(1, 20), row);
+      }
+      for (int i = 0; i < 30; ++i) {
+        s.SetPenColor(colour());
+        const int cx = uniform(0, width - 1), cy = uniform(0, height - 1), r = uniform(0, std::max(width, height) / 3);
+        if (i % 2 == 0) {
+          DrawCircle(s, {cx, kPictureHeight - 1 - cy, r, 0, 0, 0});
+          s.SetPenColor(colour());
+        }
+        s.MoveTo(cx - r, cy - r);
+        s.LineTo(cx + r, cy - r);
+        s.LineTo(cx + r, cy + r);
+        s.LineTo(cx - r, cy + r);
+        s.LineTo(cx - r, cy - r);
+      }
+      for (int fill = 0; fill < 4; ++fill) {
+        const int col = uniform(0, width - 1), row = uniform(0, height - 1);
+        const TColor brush = colour(), border = colour();
+        Surface expected = s;
+        ReferenceFill(expected, col, row, brush, border);
+        s.SetBrushColor(brush);
+        s.FloodFill(col, row, border);
+        ASSERT_TRUE(SamePixels(s, expected)) << width << " x " << height << ", picture " << picture << ", fill " << fill;
+      }
+    }
+  }
+}
+
 // The circle and the arc as their steps state them, with cos and sin computed at each step.
 void ReferenceCircle(Surface& s, int cx, int c, int r) {
   s.MoveTo(cx + r, c);

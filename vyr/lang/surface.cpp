@@ -1,6 +1,8 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "text.h"
@@ -88,88 +90,230 @@ void Surface::LineTo(int col, int row) {
   }
 }
 
+namespace {
+
+// A fill compares and paints whole blocks of pixels: 16 pixels are 48 bytes, three vector
+// registers, and every loop over a block has a fixed length and no early exit, so that the
+// compiler turns it into vector instructions.
+constexpr int kBlock = 16;
+constexpr int kBlockBytes = kBlock * 3;
+
+// Pixel indexes over the whole surface (row * width + column); signed, as a search to the
+// left ends one before column 0.
+using TIndex = std::ptrdiff_t;
+
+// Finds the pixels of the border colour in a stretch of a row. A block is compared byte by
+// byte with the border colour laid out as 16 pixels; a pixel has the border colour when its
+// own byte and the two after it all matched, which each pixel's first byte gathers. The 48
+// flag bytes are then read as six words, so that the first or last flagged pixel of a block
+// is found by counting zero bits, with no loop over its pixels.
+class TBorderSearch {
+ public:
+  TBorderSearch(const std::uint8_t* pixels, TIndex pixelCount, TColor border)
+      : pixels_(pixels), lastBlock_(pixelCount - kBlock - 1), red_(RedOf(border)), green_(GreenOf(border)),
+        blue_(BlueOf(border)) {
+    for (int j = 0; j < kBlockBytes + 2; ++j) colour_[j] = j % 3 == 0 ? red_ : j % 3 == 1 ? green_ : blue_;
+    for (int j = 0; j < kBlockBytes; ++j) first_[j] = j % 3 == 0 ? 1 : 0;
+    std::memcpy(firstWords_, first_, sizeof first_);
+  }
+
+  bool IsBorder(TIndex i) const {
+    const std::uint8_t* p = pixels_ + i * 3;
+    return p[0] == red_ && p[1] == green_ && p[2] == blue_;
+  }
+
+  // The first border pixel in [from, to], or to + 1 when there is none.
+  TIndex First(TIndex from, TIndex to) const { return FirstWhere<true>(from, to); }
+  // The first pixel in [from, to] that is not a border pixel, or to + 1.
+  // Stretches of the border colour are mostly an outline crossed, a pixel or two wide, so the
+  // first two pixels are looked at on their own before the search goes block by block.
+  TIndex FirstOther(TIndex from, TIndex to) const {
+    for (const TIndex end = std::min(to, from + 1); from <= end; ++from)
+      if (!IsBorder(from)) return from;
+    return FirstWhere<false>(from, to);
+  }
+
+  // The last border pixel in [downTo, from], or downTo - 1 when there is none. Each block
+  // ends at i and may begin before downTo: a flag found there is outside the stretch.
+  TIndex Last(TIndex from, TIndex downTo) const {
+    TIndex i = from;
+    for (const TIndex end = std::max(downTo, TIndex{kBlock - 1}); i >= end && i - (kBlock - 1) <= lastBlock_; i -= kBlock) {
+      std::uint64_t flags[kWords];
+      Flags(i - (kBlock - 1), flags);
+      if (((flags[0] | flags[2] | flags[4]) | (flags[1] | flags[3] | flags[5])) == 0) continue;
+      for (int k = kWords - 1;; --k)
+        if (flags[k]) return std::max(i - (kBlock - 1) + (k * 8 + LastByte(flags[k])) / 3, downTo - 1);
+    }
+    for (; i >= downTo; --i)
+      if (IsBorder(i)) return i;
+    return downTo - 1;
+  }
+
+ private:
+  static constexpr int kWords = kBlockBytes / 8;
+
+  static int FirstByte(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(word) / 8;
+    return std::countl_zero(word) / 8;
+  }
+  static int LastByte(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return 7 - std::countl_zero(word) / 8;
+    return 7 - std::countr_zero(word) / 8;
+  }
+
+  // Each block begins at i and may run past to: a pixel found there is outside the stretch.
+  template <bool border>
+  TIndex FirstWhere(TIndex from, TIndex to) const {
+    TIndex i = from;
+    for (const TIndex end = std::min(to, lastBlock_); i <= end; i += kBlock) {
+      std::uint64_t flags[kWords];
+      Flags(i, flags);
+      if constexpr (!border)
+        for (int k = 0; k < kWords; ++k) flags[k] ^= firstWords_[k];
+      if (((flags[0] | flags[2] | flags[4]) | (flags[1] | flags[3] | flags[5])) == 0) continue;
+      for (int k = 0;; ++k)
+        if (flags[k]) return std::min(i + (k * 8 + FirstByte(flags[k])) / 3, to + 1);
+    }
+    for (; i <= to; ++i)
+      if (IsBorder(i) == border) return i;
+    return to + 1;
+  }
+
+  // The flags of the block of pixels from i: byte 3k is 1 where pixel k has the border
+  // colour, every other byte is 0. The comparison reads the two bytes after the block,
+  // which is why the last block of the surface is searched pixel by pixel.
+  void Flags(TIndex i, std::uint64_t (&words)[kWords]) const {
+    const std::uint8_t* p = pixels_ + i * 3;
+    std::uint8_t flags[kBlockBytes];
+    for (int j = 0; j < kBlockBytes; ++j)
+      flags[j] = first_[j] & (p[j] == colour_[j]) & (p[j + 1] == colour_[j + 1]) & (p[j + 2] == colour_[j + 2]);
+    std::memcpy(words, flags, sizeof flags);
+  }
+
+  const std::uint8_t* pixels_;
+  TIndex lastBlock_;  // the last pixel a compared block may start at
+  std::uint8_t red_, green_, blue_;
+  std::uint8_t colour_[kBlockBytes + 2];
+  std::uint8_t first_[kBlockBytes];
+  std::uint64_t firstWords_[kWords];
+};
+
+// The marks of one row, one bit a pixel, searched 64 columns at a time.
+struct TMarkRow {
+  std::uint64_t* bits;
+
+  // The first column in [from, to] whose mark is `marked`, or to + 1.
+  template <bool marked>
+  int First(int from, int to) const {
+    if (from > to) return to + 1;
+    int w = from >> 6;
+    std::uint64_t word = (marked ? bits[w] : ~bits[w]) & (~std::uint64_t{0} << (from & 63));
+    while (word == 0) {
+      if (++w > to >> 6) return to + 1;
+      word = marked ? bits[w] : ~bits[w];
+    }
+    return std::min(w * 64 + std::countr_zero(word), to + 1);
+  }
+  void Mark(int first, int last) {
+    for (int w = first >> 6; w <= last >> 6; ++w) {
+      std::uint64_t word = ~std::uint64_t{0};
+      if (w == first >> 6) word &= ~std::uint64_t{0} << (first & 63);
+      if (w == last >> 6) word &= ~std::uint64_t{0} >> (63 - (last & 63));
+      bits[w] |= word;
+    }
+  }
+};
+
+}  // namespace
+
+// A span fill: each run of open pixels in a row is found, marked and painted whole, and the
+// rows above and below it are searched for the runs that touch it.
 void Surface::FloodFill(int col, int row, TColor border) {
   if (!Contains(col, row) || Pixel(col, row) == border) return;
-  const std::uint8_t fr = RedOf(brush_), fg = GreenOf(brush_), fb = BlueOf(brush_);
   // A pixel is taken once: the mark lets the fill spread through pixels that already hold
   // the fill colour, as a border fill must, and keeps the work linear in the area. The marks
   // are kept between fills, all clear, and each fill clears the rows it marked however it
   // ends, so that a small fill costs no more than its own rows.
-  const std::size_t width = static_cast<std::size_t>(width_);
-  if (fillMarks_.size() != width * height_) fillMarks_.assign(width * height_, 0);
-  std::uint8_t* const marks = fillMarks_.data();
-  std::uint8_t* const pixels = pixels_.data();
+  const std::size_t words = (static_cast<std::size_t>(width_) + 63) / 64;
+  if (fillMarks_.size() != words * height_) fillMarks_.assign(words * height_, 0);
+  auto marksOf = [&](int r) { return TMarkRow{fillMarks_.data() + r * words}; };
   int top = row, bottom = row;
-  auto clearMarks = [&] { std::memset(marks + top * width, 0, (bottom - top + 1) * width); };
-  // The three bytes of a pixel are compared as one colour value, with no branch between them.
-  auto isBorder = [&](std::size_t i) {
-    const std::uint8_t* p = pixels + i * 3;
-    return MakeColor(p[0], p[1], p[2]) == border;
+  auto clearMarks = [&] {
+    std::fill(fillMarks_.begin() + top * words, fillMarks_.begin() + (bottom + 1) * words, std::uint64_t{0});
   };
-  auto open = [&](std::size_t i) { return marks[i] == 0 && !isBorder(i); };
-  // The last open column of the run that goes right from the open column c: the unmarked
-  // stretch is found by memchr, so inside it only the colours need to be compared.
-  auto extendRight = [&](std::size_t base, int c) {
-    const std::uint8_t* const rowMarks = marks + base;
-    const void* marked = std::memchr(rowMarks + c + 1, 1, static_cast<std::size_t>(width_ - 1 - c));
-    const int limit = marked ? static_cast<int>(static_cast<const std::uint8_t*>(marked) - rowMarks) - 1 : width_ - 1;
-    int right = c;
-    while (right < limit && !isBorder(base + right + 1)) ++right;
-    return right;
-  };
-  // Four pixels of the fill colour, copied in whole where a run is long enough.
-  std::uint8_t pattern[12];
-  for (int i = 0; i < 12; i += 3) {
-    pattern[i] = fr;
-    pattern[i + 1] = fg;
-    pattern[i + 2] = fb;
+
+  std::uint8_t* const pixels = pixels_.data();
+  const TBorderSearch borders(pixels, static_cast<TIndex>(width_) * height_, border);
+  std::uint8_t brushBlock[kBlockBytes];
+  for (int j = 0; j < kBlockBytes; j += 3) {
+    brushBlock[j] = RedOf(brush_);
+    brushBlock[j + 1] = GreenOf(brush_);
+    brushBlock[j + 2] = BlueOf(brush_);
   }
-  auto take = [&](std::size_t first, std::size_t last) {
-    std::memset(marks + first, 1, last - first + 1);
-    std::uint8_t* p = pixels + first * 3;
-    std::uint8_t* const end = pixels + (last + 1) * 3;
-    for (; end - p >= 12; p += 12) std::memcpy(p, pattern, 12);
-    for (; p < end; p += 3) std::memcpy(p, pattern, 3);
+  // The open run through the open column c of row r. It ends at the border colour or at the
+  // edge, never at a mark: every run is taken whole, with a border pixel or the edge on each
+  // side of it, so no unmarked open pixel lies next to a marked one in its row. Leftwards it
+  // is followed only when asked: inside a searched stretch, the pixel before c was found
+  // closed.
+  auto runLeft = [&](int r, int c) {
+    const TIndex base = static_cast<TIndex>(r) * width_;
+    return static_cast<int>(borders.Last(base + c - 1, base) - base) + 1;
   };
-  // A run of open pixels that has been taken; the rows next to it remain to be searched,
-  // except the part of the row it was found from that its parent run covers, which is taken.
+  auto runRight = [&](int r, int c) {
+    const TIndex base = static_cast<TIndex>(r) * width_;
+    return static_cast<int>(borders.First(base + c + 1, base + width_ - 1) - base) - 1;
+  };
+  auto take = [&](int r, int left, int right) {
+    marksOf(r).Mark(left, right);
+    // Whole blocks, then one more that ends with the run and overlaps the last: every copy
+    // begins on a pixel, so the overlap writes the same bytes again.
+    std::uint8_t* p = pixels + (static_cast<std::size_t>(r) * width_ + left) * 3;
+    std::uint8_t* const end = p + static_cast<std::size_t>(right - left + 1) * 3;
+    if (end - p >= kBlockBytes) {
+      for (; end - p > kBlockBytes; p += kBlockBytes) std::memcpy(p, brushBlock, kBlockBytes);
+      std::memcpy(end - kBlockBytes, brushBlock, kBlockBytes);
+    } else if (end - p >= 12) {
+      for (; end - p > 12; p += 12) std::memcpy(p, brushBlock, 12);
+      std::memcpy(end - 12, brushBlock, 12);
+    } else {
+      for (; p < end; p += 3) std::memcpy(p, brushBlock, 3);
+    }
+    top = std::min(top, r);
+    bottom = std::max(bottom, r);
+  };
+
+  // A run that has been taken; the rows next to it remain to be searched.
   struct Run {
     int row, left, right;
-    int parentRow, parentLeft, parentRight;
   };
   std::vector<Run> pending;
+  pending.reserve(static_cast<std::size_t>(height_) * 4);
   // Only the pending list can fail to grow; the marks are cleared all the same.
   try {
-    {
-      const std::size_t base = static_cast<std::size_t>(row) * width;
-      int left = col;
-      while (left > 0 && open(base + left - 1)) --left;
-      const int right = extendRight(base, col);
-      take(base + left, base + right);
-      pending.push_back({row, left, right, -1, 0, -1});
-    }
+    const int left = runLeft(row, col), right = runRight(row, col);
+    take(row, left, right);
+    pending.push_back({row, left, right});
     while (!pending.empty()) {
       const Run run = pending.back();
       pending.pop_back();
       for (const int r : {run.row - 1, run.row + 1}) {
         if (r < 0 || r >= height_) continue;
-        const std::size_t base = static_cast<std::size_t>(r) * width;
-        const bool parent = r == run.parentRow;
-        for (int c = run.left; c <= run.right; ++c) {
-          if (parent && c >= run.parentLeft && c <= run.parentRight) c = run.parentRight + 1;
-          if (c > run.right) break;
-          if (!open(base + c)) continue;
-          // Only a run that starts at the left end can reach further left: inside, the pixel
-          // before c was found closed.
-          int left = c;
-          if (c == run.left)
-            while (left > 0 && open(base + left - 1)) --left;
-          const int right = extendRight(base, c);
-          take(base + left, base + right);
-          top = std::min(top, r);
-          bottom = std::max(bottom, r);
-          pending.push_back({r, left, right, run.row, run.left, run.right});
-          c = right + 1;
+        const TMarkRow marks = marksOf(r);
+        const TIndex base = static_cast<TIndex>(r) * width_;
+        int c = run.left;
+        while ((c = marks.First<false>(c, run.right)) <= run.right) {
+          // An unmarked pixel is open unless it has the border colour; past a stretch of the
+          // border colour, the search goes on from the next pixel of another colour.
+          if (borders.IsBorder(base + c)) {
+            c = static_cast<int>(borders.FirstOther(base + c + 1, base + run.right) - base);
+            continue;
+          }
+          const int left = c == run.left ? runLeft(r, c) : c;
+          const int right = runRight(r, c);
+          take(r, left, right);
+          pending.push_back({r, left, right});
+          // The pixel after the run has the border colour or lies past the edge.
+          c = right + 2;
         }
       }
     }

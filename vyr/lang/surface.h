@@ -67,8 +67,9 @@ class Surface {
   int width_;
   int height_;
   std::vector<std::uint8_t> pixels_;
-  // Scratch of FloodFill, one mark a pixel, kept so that each fill reuses the memory.
-  std::vector<std::uint8_t> fillMarks_;
+  // Scratch of FloodFill, one mark bit a pixel in 64-bit words, each row starting a word,
+  // kept so that each fill reuses the memory.
+  std::vector<std::uint64_t> fillMarks_;
   TColor pen_ = 0x000000;
   TColor brush_ = 0xFFFFFF;
   TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
