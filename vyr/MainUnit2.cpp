@@ -16,9 +16,9 @@
 #include "ErrorUnit1.h"
 #include "GraphUnit1.h"
 #include "failure.h"
+#include "files.h"
 #include "fonts.h"
-#include "vyr/files/files.h"
-#include "vyr/lang/lang.h"
+#include "lang.h"
 #include "window_frame.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <csignal>
 
+#include "files.h"
 #include "shell_fixture.h"
-#include "vyr/files/files.h"
 
 class PictureCommandsTest : public QObject {
   Q_OBJECT

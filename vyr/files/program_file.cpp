@@ -8,15 +8,14 @@
 #include <span>
 
 #include "file_descriptor.h"
+#include "file_messages.h"
 #include "safe_file.h"
 #include "types.h"
 
 namespace vyr {
 namespace {
 
-VyrError CannotOpen(const std::string& path) {
-  return VyrError("ファイル " + path + " は開けません");
-}
+VyrError CannotOpen(const std::string& path) { return VyrError(file_msg::CannotOpen(path)); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "contract.h"
 #include "text.h"
 
 namespace vyr {
@@ -11,6 +12,7 @@ Surface::Surface(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3, 0xFF) {}
 
 TColor Surface::Pixel(int col, int row) const {
+  VYR_ASSERT(Contains(col, row));
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(row) * width_ + col) * 3];
   return MakeColor(p[0], p[1], p[2]);
 }

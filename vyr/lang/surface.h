@@ -26,6 +26,7 @@ class Surface {
   std::size_t Stride() const { return static_cast<std::size_t>(width_) * 3; }
 
   bool Contains(int col, int row) const { return col >= 0 && row >= 0 && col < width_ && row < height_; }
+  // The colour of a pixel inside the surface.
   TColor Pixel(int col, int row) const;
   // Sets one pixel; a point outside the surface is ignored.
   void SetPixel(int col, int row, TColor color);
