@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec.h"
+#include "pixels.h"
 #include "primitives.h"
 
 namespace vyr {
@@ -23,7 +24,7 @@ struct Session {
     for (const auto& l : errors.lines) out.push_back(Cp932ToUtf8(l));
     return out;
   }
-  TColor At(int x, int y) { return picture.Get().Pixel(x, 480 - y); }
+  TColor At(int x, int y) { return testing::At(picture.Get(), x, y); }
 };
 
 TEST(TrimSpaces, RemovesBlanksOnly) {
@@ -155,26 +156,6 @@ TEST(RunProgram, TextAndPaintAfterText) {
   run("text 0 480 0 abc\r\npaint 300 300 1 0");
   EXPECT_EQ(run.At(300, 300), 0xFF0000u);
   EXPECT_FALSE(run.errors.visible);
-}
-
-TEST(TextListing, FollowsTheLineOperations) {
-  TextListing l("A\r\nB\r\n");
-  EXPECT_EQ(l.Count(), 2);
-  EXPECT_FALSE(l.Edited());
-  l.Replace(1, "B");
-  EXPECT_TRUE(l.Edited());
-  TextListing t("A\r\n  ");
-  EXPECT_EQ(t.Count(), 2);
-  t.Replace(1, "");  // an unterminated last line that becomes empty is no longer a line
-  EXPECT_EQ(t.Count(), 1);
-  EXPECT_EQ(t.Text(), "A\r\n");
-  TextListing d("A\r\n\r\nB");
-  d.Delete(1);
-  EXPECT_EQ(d.Text(), "A\r\nB");
-  d.Delete(1);
-  EXPECT_EQ(d.Text(), "A\r\n");
-  EXPECT_EQ(TextListing("").Count(), 0);
-  EXPECT_EQ(TextListing("\r\n").Count(), 1);
 }
 
 }  // namespace

@@ -5,21 +5,18 @@
 #include <sstream>
 
 #include "gdi_cases.h"
+#include "pixels.h"
 
 namespace vyr {
 namespace {
 
 constexpr TColor kWhite = 0xFFFFFF;
 
-// The pixel of a program's point, y counting up from the bottom row.
-TColor At(const Surface& s, int x, int y) { return s.Pixel(x, 480 - y); }
+using testing::At;
+using testing::Painted;
 
-int CountNot(const Surface& s, TColor c) {
-  int n = 0;
-  for (int r = 0; r < s.Height(); ++r)
-    for (int col = 0; col < s.Width(); ++col) n += s.Pixel(col, r) != c;
-  return n;
-}
+// The number of pixels that are not of the colour.
+int CountNot(const Surface& s, TColor c) { return static_cast<int>(Painted(s, c).size()); }
 
 Surface Blank() { return Surface(kPictureWidth, kPictureHeight); }
 
@@ -38,11 +35,7 @@ TEST(Curves, PaintTheMeasuredPixelsOfEveryCircleAndArc) {
       head >> v[3] >> v[4];
       DrawArc(s, v);
     }
-    std::set<std::pair<int, int>> painted;
-    for (int r = 0; r < s.Height(); ++r)
-      for (int col = 0; col < s.Width(); ++col)
-        if (s.Pixel(col, r) != kWhite) painted.emplace(col, r);
-    EXPECT_EQ(painted, c.pixels) << c.head;
+    EXPECT_EQ(Painted(s), c.pixels) << c.head;
   }
 }
 

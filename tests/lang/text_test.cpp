@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "pixels.h"
 #include "surface.h"
 
 namespace vyr {
@@ -21,16 +22,10 @@ constexpr TColor kAzure = 0xFF8000;
 constexpr std::string_view kNihon = "\x93\xfa\x96\x7b";                   // 日本
 constexpr std::string_view kTekisuto = "\x83\x65\x83\x4c\x83\x58\x83\x67";  // テキスト
 
-using Points = std::set<std::pair<int, int>>;
+using Points = testing::TPoints;
 
 // Every pixel whose colour differs from the background.
-Points Ink(const Surface& s, TColor background = kWhite) {
-  Points out;
-  for (int r = 0; r < s.Height(); ++r)
-    for (int c = 0; c < s.Width(); ++c)
-      if (s.Pixel(c, r) != background) out.emplace(c, r);
-  return out;
-}
+Points Ink(const Surface& s, TColor background = kWhite) { return testing::Painted(s, background); }
 
 Points Drawn(std::string_view text, int col = 0, int row = 0) {
   Surface s(kPictureWidth, kPictureHeight);
