@@ -42,6 +42,28 @@ TEST(UpperLine, RaisesSingleByteLettersOnly) {
   EXPECT_EQ(UpperLine(Utf8ToCp932("ｱa")), Utf8ToCp932("ｱA"));
 }
 
+// The ends of both lead byte ranges, and the bytes just outside them: after a lead byte the
+// 'a' is a trail byte and stays; after any other byte it is a letter and is raised.
+TEST(UpperLine, TakesExactlyTheLeadBytesAsTheStartOfACharacter) {
+  const struct {
+    unsigned char first;
+    bool lead;
+  } cases[] = {{0x80, false}, {0x81, true},  {0x9F, true}, {0xA0, false},
+               {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
+  for (const auto& c : cases) {
+    const std::string line{static_cast<char>(c.first), 'a', 'b'};
+    const std::string raised{static_cast<char>(c.first), c.lead ? 'a' : 'A', 'B'};
+    EXPECT_EQ(UpperLine(line), raised) << std::hex << int{c.first};
+  }
+  // A run leaves the trail bytes of its listing as they are.
+  TextListing listing("rem \x9f\x61\xfc\x61");
+  ErrorList errors;
+  GraphicsState graphics;
+  Picture picture;
+  RunProgram(listing, errors, graphics, picture);
+  EXPECT_EQ(listing.Text(), "REM \x9f\x61\xfc\x61");
+}
+
 TEST(RunProgram, NormalisesTheListing) {
   const struct {
     const char* before;
@@ -149,6 +171,17 @@ TEST(RunProgram, DrawsBeforeTheFailureAndTheNextRunStartsClean) {
   EXPECT_TRUE(run.graphics.visible);
   EXPECT_FALSE(run.errors.visible);
   EXPECT_TRUE(run.errors.lines.empty());
+}
+
+TEST(RunProgram, EachRunStartsOnAPictureClearedToItsLastRow) {
+  Session run;
+  run("BOX 0 0 640 480 1");  // the outline of the whole picture: every edge row and column
+  ASSERT_EQ(run.At(0, 0), 0xFF0000u);
+  ASSERT_EQ(run.At(640, 480), 0xFF0000u);
+  run("REM");
+  EXPECT_EQ(run.At(0, 0), 0xFFFFFFu) << "the old bottom row was kept";
+  EXPECT_EQ(run.At(639, 0), 0xFFFFFFu);
+  EXPECT_EQ(run.At(640, 480), 0xFFFFFFu) << "the old right column was kept";
 }
 
 TEST(RunProgram, TextAndPaintAfterText) {

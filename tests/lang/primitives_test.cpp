@@ -156,6 +156,25 @@ TEST(ClearPicture, MakesEveryPixelWhiteAfterText) {
   EXPECT_EQ(s.BrushStyle(), TBrushStyle::bsSolid);
 }
 
+TEST(ClearPicture, ReachesTheLastRowAndTheLastColumn) {
+  Surface s = Blank();
+  PaintArea24(s, {0, 0, 255, 0, 0});  // blue everywhere, the edges included
+  ASSERT_EQ(CountNot(s, 0xFF0000), 0);
+  ClearPicture(s);
+  EXPECT_EQ(CountNot(s, kWhite), 0);
+  EXPECT_EQ(At(s, 0, 0), kWhite) << "the bottom row";
+  EXPECT_EQ(At(s, 640, 480), kWhite) << "the top right corner";
+}
+
+// A palette index outside 0 to 7 is a broken promise of the caller (the parser lets none
+// through): it stops the program instead of reading past the palette.
+TEST(PaletteDeathTest, AnIndexOutsideThePaletteStopsTheProgram) {
+  EXPECT_EQ(PaletteColor(7), 0xFFFFFFu);
+  Surface s(4, 4);
+  EXPECT_DEATH(DrawLine(s, {0, 0, 1, 1, 8}), "broken contract");
+  EXPECT_DEATH(PaintArea(s, {0, 0, 0, -1}), "broken contract");
+}
+
 TEST(DrawText, WritesStrokesOnlyFromTheTopLeftCorner) {
   Surface s = Blank();
   PaintArea24(s, {0, 0, 0, 255, 0});  // green everywhere

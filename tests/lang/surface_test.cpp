@@ -61,6 +61,16 @@ TEST(SurfaceFillRect, FillsTheHalfOpenRectangleClipped) {
   EXPECT_EQ(Painted(s).size(), 6u);
 }
 
+// A pixel address outside the surface is a broken promise of the caller: it stops the
+// program instead of reading past the pixels.
+TEST(SurfaceDeathTest, ReadingAPixelOutsideTheSurfaceStopsTheProgram) {
+  const Surface s(10, 5);
+  EXPECT_EQ(s.Pixel(9, 4), 0xFFFFFFu);
+  EXPECT_DEATH(s.Pixel(10, 0), "broken contract");
+  EXPECT_DEATH(s.Pixel(0, 5), "broken contract");
+  EXPECT_DEATH(s.Pixel(-1, 0), "broken contract");
+}
+
 TEST(SurfaceBrush, SettingTheColourMakesAClearBrushSolid) {
   Surface s(2, 2);
   s.SetBrushStyle(TBrushStyle::bsClear);
