@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "message_texts.h"
 #include "scratch_folder.h"
 #include "types.h"
 
@@ -76,7 +77,7 @@ void ExpectCannotOpen(const std::string& path) {
     ReadProgramFile(path);
     ADD_FAILURE() << "read " << path;
   } catch (const VyrError& e) {
-    EXPECT_EQ(e.what(), "ファイル " + path + " は開けません");
+    EXPECT_EQ(e.what(), testing::CannotOpenText(path));
   }
 }
 
@@ -133,7 +134,7 @@ TEST(WriteProgramFile, FailureKeepsTheOldFile) {
     WriteProgramFile(folder / "kept.vyr", "REM new\r\n");
     ADD_FAILURE() << "wrote a read-only file";
   } catch (const VyrError& e) {
-    EXPECT_EQ(e.what(), "ファイル " + (folder / "kept.vyr") + " を作成できません");
+    EXPECT_EQ(e.what(), testing::CannotCreateText(folder / "kept.vyr"));
   }
   EXPECT_EQ(ReadBytes(folder / "kept.vyr"), "REM old\r\n");
 }

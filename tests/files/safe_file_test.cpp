@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "message_texts.h"
 #include "scratch_folder.h"
 #include "types.h"
 
@@ -38,7 +39,7 @@ std::string FailureOf(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-std::string CannotCreate(const std::string& path) { return "ファイル " + path + " を作成できません"; }
+std::string CannotCreate(const std::string& path) { return testing::CannotCreateText(path); }
 
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
@@ -216,10 +217,10 @@ TEST(ReplaceFileSafely, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   const ScratchFolder folder;
   WriteBytes(folder / "house.vyr", "REM old\r\n");
   EXPECT_EQ(FailureUnderSizeLimit(folder / "house.vyr", std::string(100000, 'x'), 4096),
-            "ストリームへの書き込みエラー");
+            testing::kWriteErrorText);
   EXPECT_EQ(ReadBytes(folder / "house.vyr"), "REM old\r\n");
   EXPECT_EQ(FailureUnderSizeLimit(folder / "new.vyr", std::string(100000, 'x'), 4096),
-            "ストリームへの書き込みエラー");
+            testing::kWriteErrorText);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"house.vyr"});
 }
 

@@ -41,11 +41,7 @@ class Surface {
   void SetFontColor(TColor color) { fontColor_ = color; }
   void SetFontSize(int points) { fontPoints_ = points; }
 
-  TColor PenColor() const { return pen_; }
-  TColor BrushColor() const { return brush_; }
   TBrushStyle BrushStyle() const { return brushStyle_; }
-  TColor FontColor() const { return fontColor_; }
-  int FontSize() const { return fontPoints_; }
   int PenCol() const { return penCol_; }
   int PenRow() const { return penRow_; }
 
