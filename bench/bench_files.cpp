@@ -1,12 +1,11 @@
 // Encoding and saving the picture in each format, and reading and writing program files.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "files.h"
 #include "lang.h"
+#include "scratch_folder.h"
 #include "workload.h"
 
 namespace {
@@ -23,24 +22,6 @@ vyr::Picture& Drawn() {
   return picture;
 }
 
-// A scratch folder for the saves, removed at the end.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vyr-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  bool Ok() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
-
 template <auto Encode>
 void BM_Encode(benchmark::State& state) {
   const vyr::Surface& s = Drawn().Get();
@@ -53,8 +34,7 @@ BENCHMARK(BM_Encode<vyr::EncodePng>)->Name("BM_EncodePng")->Unit(benchmark::kMil
 // A save is the encoding plus the safe replacement of the file, flushes included.
 void Save(benchmark::State& state, void (*write)(const std::string&, const vyr::Surface&), const char* name) {
   const vyr::Surface& s = Drawn().Get();
-  Folder folder;
-  if (!folder.Ok()) return state.SkipWithError("no scratch folder");
+  const vyr::testing::ScratchFolder folder;
   const std::string path = folder / name;
   for (auto _ : state) write(path, s);
 }
@@ -67,8 +47,7 @@ BENCHMARK(BM_SavePng)->Unit(benchmark::kMillisecond);
 
 void BM_SaveProgram(benchmark::State& state) {
   const std::string text = vyr::bench::MixedProgram(static_cast<int>(state.range(0)));
-  Folder folder;
-  if (!folder.Ok()) return state.SkipWithError("no scratch folder");
+  const vyr::testing::ScratchFolder folder;
   const std::string path = folder / "p.vyr";
   for (auto _ : state) vyr::WriteProgramFile(path, text);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -77,8 +56,7 @@ BENCHMARK(BM_SaveProgram)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 void BM_ReadProgram(benchmark::State& state) {
   const std::string text = vyr::bench::MixedProgram(static_cast<int>(state.range(0)));
-  Folder folder;
-  if (!folder.Ok()) return state.SkipWithError("no scratch folder");
+  const vyr::testing::ScratchFolder folder;
   const std::string path = folder / "p.vyr";
   vyr::WriteProgramFile(path, text);
   for (auto _ : state) benchmark::DoNotOptimize(vyr::ReadProgramFile(path));

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "desktop.h"
+#include "files.h"
 #include "fonts.h"
 #include "startup.h"
-#include "vyr/files/files.h"
 
 namespace {
 

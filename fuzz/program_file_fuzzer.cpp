@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "check.h"
 #include "files.h"
 #include "lang.h"
 
@@ -23,12 +24,7 @@ namespace {
 
 std::string folder;
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using vyr::fuzz::Check;
 
 void RemoveFolder() {
   std::error_code ignored;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "files.h"
 #include "lang.h"
 
@@ -24,12 +25,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using vyr::fuzz::Check;
 
 struct Outcome {
   std::vector<std::string> lines;

@@ -4,13 +4,15 @@
 # it is kept under build/fuzz/artifacts/.
 #
 #   bash scripts/fuzz.sh [SECONDS]     (default 30)
+#
+# VYR_WERROR=ON in the environment makes every warning fail the build (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;; esac
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz ${VYR_WERROR:+-DVYR_WERROR=$VYR_WERROR} >/dev/null
 cmake --build --preset fuzz --target run_fuzzer program_file_fuzzer
 
 artifacts=build/fuzz/artifacts

@@ -3,7 +3,7 @@
 # Run as root (or through sudo). Safe to run again: apt-get skips what is installed.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libjpeg-dev libjpeg-turbo-progs libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "vyr/lang/lang.h"
+#include "lang.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "vyr/lang/lang.h"
+#include "lang.h"
 
 class QLabel;
 

@@ -19,10 +19,10 @@
 #include "ErrorUnit1.h"
 #include "GraphUnit1.h"
 #include "failure.h"
+#include "files.h"
 #include "fonts.h"
 #include "help_page.h"
-#include "vyr/files/files.h"
-#include "vyr/lang/lang.h"
+#include "lang.h"
 #include "window_frame.h"
 
 namespace {

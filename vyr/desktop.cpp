@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include "japanese.h"
-#include "vyr/files/recovery.h"
+#include "recovery.h"
 
 namespace {
 

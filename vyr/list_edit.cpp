@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "failure.h"
-#include "vyr/lang/lang.h"
+#include "lang.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "message_texts.h"
 #include "scratch_folder.h"
 #include "surface.h"
 #include "types.h"
@@ -216,7 +217,7 @@ TEST(EncodeJpeg, ReportsTheLibrarysMessageNumber) {
     EncodeJpeg(Surface(0, 0));
     ADD_FAILURE() << "encoded an empty picture";
   } catch (const VyrError& e) {
-    EXPECT_EQ(e.what(), "JPEG エラー #" + std::to_string(JERR_EMPTY_IMAGE));
+    EXPECT_EQ(e.what(), testing::JpegErrorText(JERR_EMPTY_IMAGE));
   }
 }
 
@@ -276,7 +277,7 @@ TEST(EncodePng, ReportsTheLibrarysError) {
     EncodePng(Surface(0, 0));
     ADD_FAILURE() << "encoded an empty picture";
   } catch (const VyrError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("PNG エラー: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(testing::kPngErrorPrefixText, 0), 0u) << e.what();
   }
 }
 
@@ -301,7 +302,7 @@ TEST(WritePictureFiles, RefuseAFolderAsTheName) {
     WriteBmpFile(path, Surface(2, 2));
     ADD_FAILURE() << "wrote over a folder";
   } catch (const VyrError& e) {
-    EXPECT_EQ(e.what(), "ファイル " + path + " を作成できません");
+    EXPECT_EQ(e.what(), testing::CannotCreateText(path));
   }
 }
 

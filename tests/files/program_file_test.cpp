@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "message_texts.h"
 #include "ordinary_user.h"
 #include "scratch_folder.h"
 #include "types.h"
@@ -79,7 +80,7 @@ void ExpectCannotOpen(const std::string& path, int systemCode) {
     ReadProgramFile(path);
     ADD_FAILURE() << "read " << path;
   } catch (const VyrError& e) {
-    EXPECT_EQ(e.what(), "ファイル " + path + " は開けません");
+    EXPECT_EQ(e.what(), testing::CannotOpenText(path));
     EXPECT_EQ(e.SystemCode(), systemCode) << path;
   }
 }
@@ -116,7 +117,7 @@ TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
               }
               return "read"s;
             }),
-            "ファイル " + secret + " は開けません");
+            testing::CannotOpenText(secret));
 }
 
 TEST(WriteProgramFile, StoresTheTextUnchanged) {
@@ -148,7 +149,7 @@ TEST(WriteProgramFile, FailureKeepsTheOldFile) {
     WriteProgramFile(folder / "kept.vyr", "REM new\r\n");
     ADD_FAILURE() << "wrote a read-only file";
   } catch (const VyrError& e) {
-    EXPECT_EQ(e.what(), "ファイル " + (folder / "kept.vyr") + " を作成できません");
+    EXPECT_EQ(e.what(), testing::CannotCreateText(folder / "kept.vyr"));
   }
   EXPECT_EQ(ReadBytes(folder / "kept.vyr"), "REM old\r\n");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "message_texts.h"
 #include "scratch_folder.h"
 #include "types.h"
 
@@ -140,7 +141,7 @@ TEST(KeepRecoveryCopy, ReportsAFolderThatCannotBeMade) {
     KeepRecoveryCopy(folder, "house", "REM\r\n", Then());
     ADD_FAILURE() << "kept a copy below a file";
   } catch (const VyrError& e) {
-    EXPECT_EQ(std::string(e.what()), "ファイル " + folder + " を作成できません");
+    EXPECT_EQ(std::string(e.what()), testing::CannotCreateText(folder));
   }
   EXPECT_EQ(scratch.Names(), std::vector<std::string>{"file"});
 }

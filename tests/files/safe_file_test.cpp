@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "message_texts.h"
 #include "ordinary_user.h"
 #include "scratch_folder.h"
 #include "types.h"
@@ -43,7 +44,7 @@ std::string FailureOf(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-std::string CannotCreate(const std::string& path) { return "ファイル " + path + " を作成できません"; }
+std::string CannotCreate(const std::string& path) { return testing::CannotCreateText(path); }
 
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
@@ -309,8 +310,27 @@ TEST(ReplaceFileSafely, AFailedWriteInPlaceIsReportedAndKeepsWhatWasWritten) {
   GiveToActor(path);
   ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
   const std::string bytes(100000, 'x');
-  EXPECT_EQ(ActorSaves(path, bytes, 4096), "ストリームへの書き込みエラー");
+  EXPECT_EQ(ActorSaves(path, bytes, 4096), testing::kWriteErrorText);
   EXPECT_EQ(ReadBytes(path), bytes.substr(0, 4096));
+}
+
+// Replaced safely, a write that fails part way, as on a full disk, keeps the old file as it
+// was and leaves no new file behind.
+TEST(ReplaceFileSafely, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
+  const ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder / "open").c_str(), 0755), 0);
+  GiveToActor(folder / "open");
+  const std::string path = folder / "open/house.vyr";
+  WriteBytes(path, "REM old\r\n");
+  GiveToActor(path);
+  const std::string bytes(100000, 'x');
+  EXPECT_EQ(ActorSaves(path, bytes, 4096), testing::kWriteErrorText);
+  EXPECT_EQ(ReadBytes(path), "REM old\r\n");
+  EXPECT_EQ(ActorSaves(folder / "open/new.vyr", bytes, 4096), testing::kWriteErrorText);
+  std::vector<std::string> open;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "open")) open.push_back(entry.path().filename());
+  EXPECT_EQ(open, std::vector<std::string>{"house.vyr"});
 }
 
 }  // namespace

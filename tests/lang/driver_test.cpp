@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codec.h"
+#include "pixels.h"
 #include "primitives.h"
 
 namespace vyr {
@@ -23,7 +24,7 @@ struct Session {
     for (const auto& l : errors.lines) out.push_back(Cp932ToUtf8(l));
     return out;
   }
-  TColor At(int x, int y) { return picture.Get().Pixel(x, 480 - y); }
+  TColor At(int x, int y) { return testing::At(picture.Get(), x, y); }
 };
 
 TEST(TrimSpaces, RemovesBlanksOnly) {
@@ -39,6 +40,28 @@ TEST(UpperLine, RaisesSingleByteLettersOnly) {
   // The trail byte of this character is 'a' (0x61); it is left alone.
   EXPECT_EQ(UpperLine("\x83\x61z"), "\x83\x61Z");
   EXPECT_EQ(UpperLine(Utf8ToCp932("ｱa")), Utf8ToCp932("ｱA"));
+}
+
+// The ends of both lead byte ranges, and the bytes just outside them: after a lead byte the
+// 'a' is a trail byte and stays; after any other byte it is a letter and is raised.
+TEST(UpperLine, TakesExactlyTheLeadBytesAsTheStartOfACharacter) {
+  const struct {
+    unsigned char first;
+    bool lead;
+  } cases[] = {{0x80, false}, {0x81, true},  {0x9F, true}, {0xA0, false},
+               {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
+  for (const auto& c : cases) {
+    const std::string line{static_cast<char>(c.first), 'a', 'b'};
+    const std::string raised{static_cast<char>(c.first), c.lead ? 'a' : 'A', 'B'};
+    EXPECT_EQ(UpperLine(line), raised) << std::hex << int{c.first};
+  }
+  // A run leaves the trail bytes of its listing as they are.
+  TextListing listing("rem \x9f\x61\xfc\x61");
+  ErrorList errors;
+  GraphicsState graphics;
+  Picture picture;
+  RunProgram(listing, errors, graphics, picture);
+  EXPECT_EQ(listing.Text(), "REM \x9f\x61\xfc\x61");
 }
 
 TEST(RunProgram, NormalisesTheListing) {
@@ -150,31 +173,22 @@ TEST(RunProgram, DrawsBeforeTheFailureAndTheNextRunStartsClean) {
   EXPECT_TRUE(run.errors.lines.empty());
 }
 
+TEST(RunProgram, EachRunStartsOnAPictureClearedToItsLastRow) {
+  Session run;
+  run("BOX 0 0 640 480 1");  // the outline of the whole picture: every edge row and column
+  ASSERT_EQ(run.At(0, 0), 0xFF0000u);
+  ASSERT_EQ(run.At(640, 480), 0xFF0000u);
+  run("REM");
+  EXPECT_EQ(run.At(0, 0), 0xFFFFFFu) << "the old bottom row was kept";
+  EXPECT_EQ(run.At(639, 0), 0xFFFFFFu);
+  EXPECT_EQ(run.At(640, 480), 0xFFFFFFu) << "the old right column was kept";
+}
+
 TEST(RunProgram, TextAndPaintAfterText) {
   Session run;
   run("text 0 480 0 abc\r\npaint 300 300 1 0");
   EXPECT_EQ(run.At(300, 300), 0xFF0000u);
   EXPECT_FALSE(run.errors.visible);
-}
-
-TEST(TextListing, FollowsTheLineOperations) {
-  TextListing l("A\r\nB\r\n");
-  EXPECT_EQ(l.Count(), 2);
-  EXPECT_FALSE(l.Edited());
-  l.Replace(1, "B");
-  EXPECT_TRUE(l.Edited());
-  TextListing t("A\r\n  ");
-  EXPECT_EQ(t.Count(), 2);
-  t.Replace(1, "");  // an unterminated last line that becomes empty is no longer a line
-  EXPECT_EQ(t.Count(), 1);
-  EXPECT_EQ(t.Text(), "A\r\n");
-  TextListing d("A\r\n\r\nB");
-  d.Delete(1);
-  EXPECT_EQ(d.Text(), "A\r\nB");
-  d.Delete(1);
-  EXPECT_EQ(d.Text(), "A\r\n");
-  EXPECT_EQ(TextListing("").Count(), 0);
-  EXPECT_EQ(TextListing("\r\n").Count(), 1);
 }
 
 }  // namespace

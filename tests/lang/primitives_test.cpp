@@ -5,21 +5,18 @@
 #include <sstream>
 
 #include "gdi_cases.h"
+#include "pixels.h"
 
 namespace vyr {
 namespace {
 
 constexpr TColor kWhite = 0xFFFFFF;
 
-// The pixel of a program's point, y counting up from the bottom row.
-TColor At(const Surface& s, int x, int y) { return s.Pixel(x, 480 - y); }
+using testing::At;
+using testing::Painted;
 
-int CountNot(const Surface& s, TColor c) {
-  int n = 0;
-  for (int r = 0; r < s.Height(); ++r)
-    for (int col = 0; col < s.Width(); ++col) n += s.Pixel(col, r) != c;
-  return n;
-}
+// The number of pixels that are not of the colour.
+int CountNot(const Surface& s, TColor c) { return static_cast<int>(Painted(s, c).size()); }
 
 Surface Blank() { return Surface(kPictureWidth, kPictureHeight); }
 
@@ -38,11 +35,7 @@ TEST(Curves, PaintTheMeasuredPixelsOfEveryCircleAndArc) {
       head >> v[3] >> v[4];
       DrawArc(s, v);
     }
-    std::set<std::pair<int, int>> painted;
-    for (int r = 0; r < s.Height(); ++r)
-      for (int col = 0; col < s.Width(); ++col)
-        if (s.Pixel(col, r) != kWhite) painted.emplace(col, r);
-    EXPECT_EQ(painted, c.pixels) << c.head;
+    EXPECT_EQ(Painted(s), c.pixels) << c.head;
   }
 }
 
@@ -161,6 +154,25 @@ TEST(ClearPicture, MakesEveryPixelWhiteAfterText) {
   ClearPicture(s);
   EXPECT_EQ(CountNot(s, kWhite), 0);
   EXPECT_EQ(s.BrushStyle(), TBrushStyle::bsSolid);
+}
+
+TEST(ClearPicture, ReachesTheLastRowAndTheLastColumn) {
+  Surface s = Blank();
+  PaintArea24(s, {0, 0, 255, 0, 0});  // blue everywhere, the edges included
+  ASSERT_EQ(CountNot(s, 0xFF0000), 0);
+  ClearPicture(s);
+  EXPECT_EQ(CountNot(s, kWhite), 0);
+  EXPECT_EQ(At(s, 0, 0), kWhite) << "the bottom row";
+  EXPECT_EQ(At(s, 640, 480), kWhite) << "the top right corner";
+}
+
+// A palette index outside 0 to 7 is a broken promise of the caller (the parser lets none
+// through): it stops the program instead of reading past the palette.
+TEST(PaletteDeathTest, AnIndexOutsideThePaletteStopsTheProgram) {
+  EXPECT_EQ(PaletteColor(7), 0xFFFFFFu);
+  Surface s(4, 4);
+  EXPECT_DEATH(DrawLine(s, {0, 0, 1, 1, 8}), "broken contract");
+  EXPECT_DEATH(PaintArea(s, {0, 0, 0, -1}), "broken contract");
 }
 
 TEST(DrawText, WritesStrokesOnlyFromTheTopLeftCorner) {

@@ -4,20 +4,16 @@
 
 #include <random>
 
+#include "fill_oracle.h"
 #include "gdi_cases.h"
+#include "pixels.h"
+#include "random_shapes.h"
 
 namespace vyr {
 namespace {
 
+using testing::Painted;
 using testing::ReadGdiCases;
-
-std::set<std::pair<int, int>> Painted(const Surface& s) {
-  std::set<std::pair<int, int>> out;
-  for (int r = 0; r < s.Height(); ++r)
-    for (int c = 0; c < s.Width(); ++c)
-      if (s.Pixel(c, r) != 0xFFFFFF) out.emplace(c, r);
-  return out;
-}
 
 // Every measured segment, those with an end outside the picture included, paints exactly
 // the measured pixels.
@@ -65,40 +61,21 @@ TEST(SurfaceFillRect, FillsTheHalfOpenRectangleClipped) {
   EXPECT_EQ(Painted(s).size(), 6u);
 }
 
+// A pixel address outside the surface is a broken promise of the caller: it stops the
+// program instead of reading past the pixels.
+TEST(SurfaceDeathTest, ReadingAPixelOutsideTheSurfaceStopsTheProgram) {
+  const Surface s(10, 5);
+  EXPECT_EQ(s.Pixel(9, 4), 0xFFFFFFu);
+  EXPECT_DEATH(s.Pixel(10, 0), "broken contract");
+  EXPECT_DEATH(s.Pixel(0, 5), "broken contract");
+  EXPECT_DEATH(s.Pixel(-1, 0), "broken contract");
+}
+
 TEST(SurfaceBrush, SettingTheColourMakesAClearBrushSolid) {
   Surface s(2, 2);
   s.SetBrushStyle(TBrushStyle::bsClear);
   s.SetBrushColor(0x00FF00);
   EXPECT_EQ(s.BrushStyle(), TBrushStyle::bsSolid);
-}
-
-// A random picture of closed and open outlines in several colours.
-Surface RandomShapes(std::mt19937& rng, int w, int h, TColor border) {
-  Surface s(w, h);
-  std::uniform_int_distribution<int> col(-5, w + 5), row(-5, h + 5), colour(0, 3);
-  const TColor colours[] = {border, 0x0000FF, 0x00FF00, border};
-  const int shapes = std::uniform_int_distribution<int>(1, 12)(rng);
-  for (int i = 0; i < shapes; ++i) {
-    s.SetPenColor(colours[colour(rng)]);
-    s.MoveTo(col(rng), row(rng));
-    const int sides = std::uniform_int_distribution<int>(1, 6)(rng);
-    for (int k = 0; k < sides; ++k) s.LineTo(col(rng), row(rng));
-  }
-  return s;
-}
-
-// The pixels reachable from the start through edge neighbours without crossing the border.
-std::vector<bool> Reachable(const Surface& s, int c0, int r0, TColor border) {
-  std::vector<bool> seen(static_cast<std::size_t>(s.Width()) * s.Height());
-  std::vector<std::pair<int, int>> todo{{c0, r0}};
-  while (!todo.empty()) {
-    auto [c, r] = todo.back();
-    todo.pop_back();
-    if (!s.Contains(c, r) || seen[r * s.Width() + c] || s.Pixel(c, r) == border) continue;
-    seen[r * s.Width() + c] = true;
-    todo.insert(todo.end(), {{c + 1, r}, {c - 1, r}, {c, r + 1}, {c, r - 1}});
-  }
-  return seen;
 }
 
 TEST(SurfaceFloodFill, CoversTheAreaAndNothingPastItsBorder) {
@@ -107,19 +84,20 @@ TEST(SurfaceFloodFill, CoversTheAreaAndNothingPastItsBorder) {
   for (int round = 0; round < 300; ++round) {
     const int w = std::uniform_int_distribution<int>(1, 60)(rng);
     const int h = std::uniform_int_distribution<int>(1, 60)(rng);
-    Surface s = RandomShapes(rng, w, h, border);
+    Surface s(w, h);
+    // Closed and open outlines, half of them in the border colour.
+    const TColor colours[] = {border, 0x0000FF, 0x00FF00, border};
+    testing::DrawRandomShapes(s, rng, colours, {1, 12, 1, 6, false});
     const int c0 = std::uniform_int_distribution<int>(0, w - 1)(rng);
     const int r0 = std::uniform_int_distribution<int>(0, h - 1)(rng);
     const TColor fill = (round % 3 == 0) ? 0x0000FF : 0xFF8000;  // sometimes a colour already present
-    const Surface before = s;
-    const auto area = Reachable(before, c0, r0, border);
+    Surface expected = s;
+    testing::ReferenceFill(expected, c0, r0, fill, border);
     s.SetBrushColor(fill);
     s.FloodFill(c0, r0, border);
     for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) {
-        const TColor expected = area[r * w + c] ? fill : before.Pixel(c, r);
-        ASSERT_EQ(s.Pixel(c, r), expected) << "round " << round << " at " << c << "," << r;
-      }
+      for (int c = 0; c < w; ++c)
+        ASSERT_EQ(s.Pixel(c, r), expected.Pixel(c, r)) << "round " << round << " at " << c << "," << r;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "pixels.h"
 #include "surface.h"
 
 namespace vyr {
@@ -23,16 +24,10 @@ constexpr TColor kAzure = 0xFF8000;
 constexpr std::string_view kNihon = "\x93\xfa\x96\x7b";                   // 日本
 constexpr std::string_view kTekisuto = "\x83\x65\x83\x4c\x83\x58\x83\x67";  // テキスト
 
-using Points = std::set<std::pair<int, int>>;
+using Points = testing::TPoints;
 
 // Every pixel whose colour differs from the background.
-Points Ink(const Surface& s, TColor background = kWhite) {
-  Points out;
-  for (int r = 0; r < s.Height(); ++r)
-    for (int c = 0; c < s.Width(); ++c)
-      if (s.Pixel(c, r) != background) out.emplace(c, r);
-  return out;
-}
+Points Ink(const Surface& s, TColor background = kWhite) { return testing::Painted(s, background); }
 
 Points Drawn(std::string_view text, int col = 0, int row = 0) {
   Surface s(kPictureWidth, kPictureHeight);
@@ -69,6 +64,46 @@ TEST(TextTest, AbcIsBlackStrokesInsideItsCellOnWhite) {
   EXPECT_LT(top, extent.height);
   // Capitals stand on the baseline, which is `ascent` rows below the top of the cell.
   EXPECT_EQ(bottom, extent.ascent - 1);
+}
+
+// The pixels of a few glyphs, single and double byte, at 10 points in the stand-in face, which
+// the tests' fonts make the face found (FONTCONFIG_FILE, set by ctest): each stroke, its
+// length to the pixel, and each advance are pinned.
+TEST(TextTest, AFewGlyphsDrawExactlyTheirPinnedPixels) {
+  const std::string_view families[] = {"ＭＳ Ｐゴシック", "IPAPGothic"};
+  ASSERT_NE(FindFontFile(families).path.find("ipagp"), std::string::npos)
+      << "the text is not set in IPAPGothic: run the tests through ctest, which sets FONTCONFIG_FILE";
+  const char* const expected[] = {
+      ".....................#..#.................",
+      ".................#.########.....#.........",
+      "...##.............#..#..#.......#####.....",
+      "...##...........#..#######....###.........",
+      "...#.#....#####.##.#..#..#......#..#......",
+      "..#..#...#....#..#.#######......###.##....",
+      "..#..#...#....#.......#.......###.#...#...",
+      ".######..#....#....########...#.##....#...",
+      ".#....#...####...#.########..#..##....#...",
+      ".#....##.#.......#....##.....#.##....##...",
+      "#......#..#####.##...#..##...##.#..###....",
+      ".........#....#....##.....#...............",
+      "..........####............................",
+      "..........................................",
+  };
+  const std::string text = "A" "g" "\x8a\xbf" "\x82\xa0";  // Ag漢あ
+  Surface s(60, 20);
+  PaintText(s, 0, 0, text, kBlack, 10);
+  EXPECT_EQ(MeasureText(text, 10).width, 40);
+  std::string drawn, pinned;
+  for (int r = 0; r < 20; ++r) {
+    for (int c = 0; c < 60; ++c) {
+      const bool inPinned = r < static_cast<int>(std::size(expected)) && c < 42;
+      drawn += s.Pixel(c, r) == kBlack ? '#' : '.';
+      pinned += inPinned && expected[r][c] == '#' ? '#' : '.';
+    }
+    drawn += '\n';
+    pinned += '\n';
+  }
+  EXPECT_EQ(drawn, pinned);
 }
 
 TEST(TextTest, DoubleByteCharactersAreDrawnEachInItsFullWidthCell) {

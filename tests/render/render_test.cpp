@@ -11,23 +11,14 @@
 
 #include "files.h"
 #include "lang.h"
+#include "scratch_folder.h"
 
 namespace vyr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -49,33 +40,27 @@ struct Result {
 
 class VyrRender : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vyr-render-test-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
   // Writes a program (UTF-8 given, stored as code page 932) and gives its path.
   std::string Program(const std::string& name, std::string_view utf8) {
-    Spit(Path(name), Utf8ToCp932(utf8));
+    WriteBytes(Path(name), Utf8ToCp932(utf8));
     return Path(name).string();
   }
 
   Result Render(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
     std::string cmd = Quote(VYR_RENDER);
     for (const auto& a : args) cmd.append(" ").append(Quote(a));
-    Spit(Path("stdin"), stdinBytes);
+    WriteBytes(Path("stdin"), stdinBytes);
     cmd.append(" <").append(Quote(Path("stdin"))).append(" >").append(Quote(Path("stdout")));
     cmd.append(" 2>").append(Quote(Path("stderr")));
     const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("stdout")), Slurp(Path("stderr"))};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Path("stdout")), ReadBytes(Path("stderr"))};
   }
 
-  fs::path dir_;
+  const testing::ScratchFolder folder_;
+  const fs::path dir_ = folder_.Root();
 };
 
 // The picture the interpreter draws for the listings, run in turn in one session.
@@ -106,7 +91,7 @@ TEST_F(VyrRender, SavesEachFormatAsTheFilesLayerWritesIt) {
     const Result r = Render({"-o", Path(c.name).string(), prog});
     EXPECT_EQ(r.status, 0) << c.name << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Slurp(Path(c.name)), AsString(c.encode(expected))) << c.name;
+    EXPECT_EQ(ReadBytes(Path(c.name)), AsString(c.encode(expected))) << c.name;
   }
 }
 
@@ -116,7 +101,7 @@ TEST_F(VyrRender, ReportsTheErrorWindowAndExitsWithOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "  2行：命令の間違い\n");
   // What was drawn before the failure is saved.
-  EXPECT_EQ(Slurp(Path("p.bmp")), AsString(EncodeBmp(Drawn({"LINE 0 0 100 100 1\r\nline"}))));
+  EXPECT_EQ(ReadBytes(Path("p.bmp")), AsString(EncodeBmp(Drawn({"LINE 0 0 100 100 1\r\nline"}))));
 
   const auto range = Program("range.vyr", "REM\r\nCIRCLE 1 1 999 0\r\n");
   r = Render({range});
@@ -145,26 +130,26 @@ TEST_F(VyrRender, ProgramsShareOneSession) {
   EXPECT_EQ(r.err, "  2行：命令の間違い\n");
   const Surface expected = Drawn({"LINE 0 10 640 10 2\r\nOOPS\r\n", "end\r\nLINE 0 20 640 20 1\r\n"});
   EXPECT_EQ(expected.Pixel(5, 470), 0x0000FFu);
-  EXPECT_EQ(Slurp(Path("p.bmp")), AsString(EncodeBmp(expected)));
-  EXPECT_EQ(Slurp(Path("out.vyr")), "END\r\nLINE 0 20 640 20 1\r\n");
+  EXPECT_EQ(ReadBytes(Path("p.bmp")), AsString(EncodeBmp(expected)));
+  EXPECT_EQ(ReadBytes(Path("out.vyr")), "END\r\nLINE 0 20 640 20 1\r\n");
 }
 
 TEST_F(VyrRender, ReadsStandardInputAsAProgramFile) {
   const Result r = Render({"--listing", Path("l.vyr").string(), "-"}, "  line 1 1 5 5 1\nrem \x93\xfa\x96\x7b\rend");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Slurp(Path("l.vyr")), "LINE 1 1 5 5 1\r\nREM \x93\xfa\x96\x7b\r\nEND");
+  EXPECT_EQ(ReadBytes(Path("l.vyr")), "LINE 1 1 5 5 1\r\nREM \x93\xfa\x96\x7b\r\nEND");
 }
 
 TEST_F(VyrRender, APictureNeverMadeIsSavedWhite) {
   const auto empty = Program("e.vyr", "\r\n");
   const Result r = Render({"-o", Path("w.png").string(), empty});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Slurp(Path("w.png")), AsString(EncodePng(Surface(kPictureWidth, kPictureHeight))));
+  EXPECT_EQ(ReadBytes(Path("w.png")), AsString(EncodePng(Surface(kPictureWidth, kPictureHeight))));
 }
 
 TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
   const auto prog = Program("p.vyr", "LINE 0 0 10 10 1\r\n");
-  Spit(Path("keep.png"), "precious");
+  WriteBytes(Path("keep.png"), "precious");
   ASSERT_EQ(mkfifo(Path("pipe.vyr").c_str(), 0644), 0);  // refused at once, never waited on
   const struct {
     std::vector<std::string> args;
@@ -180,6 +165,9 @@ TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
       {{"-o", Path("keep.png").string(), Path("pipe.vyr").string()}, "pipe.vyr"},
       {{"-o", Path("no/such/dir/x.png").string(), prog}, "x.png"},
       {{"--listing", Path("no/such/dir/l.vyr").string(), prog}, "l.vyr"},
+      // One file cannot take both the picture and the listing, in either order or spelling.
+      {{"-o", Path("keep.png").string(), "--listing", Path("keep.png").string(), prog}, "share one file"},
+      {{"--listing=" + Path("keep.png").string(), "--output=" + Path("keep.png").string(), prog}, "share one file"},
   };
   for (const auto& c : cases) {
     const Result r = Render(c.args);
@@ -189,7 +177,7 @@ TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << joined << ": " << r.err;
     EXPECT_EQ(r.err.rfind("vyr-render: ", 0), 0u) << r.err;
   }
-  EXPECT_EQ(Slurp(Path("keep.png")), "precious");
+  EXPECT_EQ(ReadBytes(Path("keep.png")), "precious");
   EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 

@@ -21,6 +21,7 @@
 #include "files.h"
 #include "keywords.h"
 #include "lang.h"
+#include "message_texts.h"
 #include "scratch_folder.h"
 
 namespace vyr {
@@ -87,7 +88,7 @@ std::string Read(const std::string& path) {
   }
 }
 
-std::string CannotOpen(const std::string& path) { return "error: ファイル " + path + " は開けません"; }
+std::string CannotOpen(const std::string& path) { return "error: " + testing::CannotOpenText(path); }
 
 // The error lines of a run of the text, as the error window would show them, in UTF-8.
 std::string RunErrors(const std::string& text) {
@@ -297,7 +298,7 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
     args.push_back(folder / "p.vyr");
     const Outcome o = Render(folder, args, c.unprivileged && geteuid() == 0);
     EXPECT_EQ(o.status, 2) << c.target;
-    EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': ファイル " + c.target + " を作成できません\n") << c.target;
+    EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::CannotCreateText(c.target) + "\n") << c.target;
   }
   EXPECT_EQ(ReadBytes(folder / "locked/old.bmp"), "precious");
   EXPECT_EQ(ReadBytes(folder / "readonly.bmp"), "precious");
@@ -310,7 +311,7 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
               try {
                 WriteBmpFile(locked, Surface(kPictureWidth, kPictureHeight));
               } catch (const VyrError& e) {
-                return e.what() == "ファイル " + locked + " を作成できません" ? 0 : 1;
+                return e.what() == testing::CannotCreateText(locked) ? 0 : 1;
               }
               return 2;
             }),
@@ -394,7 +395,7 @@ TEST_F(FullDisk, ASaveThatDoesNotFitLeavesTheOldFileAndNothingElse) {
   for (const auto& c : cases) {
     const Outcome o = Render(folder_, c.args);
     EXPECT_EQ(o.status, 2) << c.target;
-    EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': ストリームへの書き込みエラー\n") << c.target;
+    EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::kWriteErrorText + "\n") << c.target;
   }
   EXPECT_EQ(ReadBytes(disk_ + "/old.bmp"), "precious");
   EXPECT_EQ(ReadBytes(disk_ + "/old.vyr"), "precious");

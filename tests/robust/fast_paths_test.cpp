@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <queue>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "fill_oracle.h"
 #include "lang.h"
+#include "pixels.h"
+#include "random_shapes.h"
 
 namespace vyr {
 namespace {
@@ -37,32 +40,8 @@ TEST(DeleteEmptyLines, DeletesWhatDeletingOneByOneDeletes) {
   }
 }
 
-// The border fill as its rule states it: every pixel reachable through edge neighbours
-// without meeting the border colour, one pixel at a time.
-void ReferenceFill(Surface& s, int col, int row, TColor fill, TColor border) {
-  if (!s.Contains(col, row) || s.Pixel(col, row) == border) return;
-  std::vector<char> seen(static_cast<std::size_t>(s.Width()) * s.Height(), 0);
-  std::queue<std::pair<int, int>> queue;
-  queue.push({col, row});
-  seen[static_cast<std::size_t>(row) * s.Width() + col] = 1;
-  while (!queue.empty()) {
-    const auto [c, r] = queue.front();
-    queue.pop();
-    s.SetPixel(c, r, fill);
-    const std::pair<int, int> next[] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
-    for (const auto& [nc, nr] : next) {
-      if (!s.Contains(nc, nr)) continue;
-      char& mark = seen[static_cast<std::size_t>(nr) * s.Width() + nc];
-      if (mark || s.Pixel(nc, nr) == border) continue;
-      mark = 1;
-      queue.push({nc, nr});
-    }
-  }
-}
-
-bool SamePixels(const Surface& a, const Surface& b) {
-  return std::equal(a.Data(), a.Data() + a.Stride() * a.Height(), b.Data());
-}
+using testing::ReferenceFill;
+using testing::SamePixels;
 
 TEST(FloodFill, FillsWhatTheRuleFillsOverRandomShapes) {
   std::mt19937 random(7);
@@ -70,12 +49,7 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverRandomShapes) {
   for (int picture = 0; picture < 40; ++picture) {
     Surface s(uniform(1, 90), uniform(1, 70));
     // Outlines of a few colours, some closed, some open, and stray pixels.
-    for (int i = 0; i < uniform(0, 25); ++i) {
-      s.SetPenColor(Palette[uniform(0, 3)]);
-      s.MoveTo(uniform(-5, s.Width() + 5), uniform(-5, s.Height() + 5));
-      for (int k = 0; k < uniform(1, 4); ++k) s.LineTo(uniform(-5, s.Width() + 5), uniform(-5, s.Height() + 5));
-      s.SetPixel(uniform(0, s.Width() - 1), uniform(0, s.Height() - 1), Palette[uniform(0, 3)]);
-    }
+    testing::DrawRandomShapes(s, random, std::span(Palette).first(4), {0, 25, 1, 4, true});
     for (int fill = 0; fill < 6; ++fill) {
       const int col = uniform(-1, s.Width()), row = uniform(-1, s.Height());
       const TColor colour = Palette[uniform(0, 3)], border = Palette[uniform(0, 3)];
@@ -168,7 +142,7 @@ TEST(AngleSteps, ArcsOverTheWholeAngleRangeAreTheStepsOfTheRule) {
     const int r = uniform(0, 320);
     Surface drawn(kPictureWidth, kPictureHeight), expected(kPictureWidth, kPictureHeight);
     DrawArc(drawn, {320, 240, r, a1, a2, 0});
-    ReferenceArc(expected, 320, 480 - 240, r, a1, a2);
+    ReferenceArc(expected, 320, testing::RowOf(240), r, a1, a2);
     ASSERT_TRUE(SamePixels(drawn, expected)) << "ARC 320 240 " << r << " " << a1 << " " << a2;
   }
 }

@@ -7,8 +7,9 @@
 #include <QTest>
 #include <csignal>
 
+#include "message_texts.h"
 #include "shell_fixture.h"
-#include "vyr/lang/lang.h"
+#include "lang.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ class FileCommandsTest : public QObject {
     s->Type("A");
     Answer(path);
     s->M().N1->trigger();
-    QCOMPARE(LastMessage(), "ファイル " + path + " は開けません.");
+    QCOMPARE(LastMessage(), Shown(vyr::testing::CannotOpenText(path.toStdString())));
     QCOMPARE(s->desktop.messages.back().icon, QMessageBox::Critical);
     CheckState(true, "noname.vyr", "noname", "noname", "noname");
     QCOMPARE(s->MemoText(), QString("A"));
@@ -274,7 +275,7 @@ class FileCommandsTest : public QObject {
     const QString chosen = s->Path(name);
     Answer(chosen);
     s->M().Save1->trigger();
-    QCOMPARE(LastMessage(), "ファイル " + chosen + ".vyr を作成できません.");
+    QCOMPARE(LastMessage(), Shown(vyr::testing::CannotCreateText((chosen + ".vyr").toStdString())));
     CheckState(true, "noname.vyr", "noname", chosen + ".vyr", "noname");
     QCOMPARE(ReadBytes(s->Path("plain.vyr")), std::string("REM\r\n"));
     QVERIFY(QFileInfo(s->Path("folder.vyr")).isDir());
@@ -288,7 +289,7 @@ class FileCommandsTest : public QObject {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     s->Type("NEW\n");
     s->M().Save2->trigger();
-    QCOMPARE(LastMessage(), "ファイル " + path + " を作成できません.");
+    QCOMPARE(LastMessage(), Shown(vyr::testing::CannotCreateText(path.toStdString())));
     QCOMPARE(s->desktop.messages.size(), std::size_t{1});
     QCOMPARE(ReadBytes(path), std::string("OLD\r\n"));
     QVERIFY(s->M().ProgramChanged);
@@ -304,7 +305,7 @@ class FileCommandsTest : public QObject {
       const FileSizeLimit limit(1000);
       s->M().Save2->trigger();
     }
-    QCOMPARE(LastMessage(), QString("ストリームへの書き込みエラー."));
+    QCOMPARE(LastMessage(), Shown(vyr::testing::kWriteErrorText));
     QCOMPARE(s->desktop.messages.size(), std::size_t{1});
     QCOMPARE(ReadBytes(path), std::string("OLD\r\n"));
     QCOMPARE(QDir(s->Path("")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.vyr"});

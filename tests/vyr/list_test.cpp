@@ -10,7 +10,7 @@
 #include <QTextBlock>
 
 #include "shell_fixture.h"
-#include "vyr/lang/lang.h"
+#include "lang.h"
 
 namespace {
 

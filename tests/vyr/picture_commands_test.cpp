@@ -6,8 +6,9 @@
 #include <QTest>
 #include <csignal>
 
+#include "files.h"
+#include "message_texts.h"
 #include "shell_fixture.h"
-#include "vyr/files/files.h"
 
 class PictureCommandsTest : public QObject {
   Q_OBJECT
@@ -112,7 +113,7 @@ class PictureCommandsTest : public QObject {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     QCOMPARE(s->desktop.messages.size(), std::size_t{1});
-    QCOMPARE(s->desktop.messages[0].text, QString("ストリームへの書き込みエラー."));
+    QCOMPARE(s->desktop.messages[0].text, Shown(vyr::testing::kWriteErrorText));
     QCOMPARE(ReadBytes(path), std::string("OLD PICTURE"));
     QCOMPARE(QDir(s->Path("")).entryList(QDir::Files | QDir::Hidden).size(), 1);
   }
@@ -121,7 +122,7 @@ class PictureCommandsTest : public QObject {
     const QString name = s->Path("nowhere/pic");
     Answer(name);
     s->M().JPG->trigger();
-    QCOMPARE(s->desktop.messages.at(0).text, "ファイル " + name + ".jpg を作成できません.");
+    QCOMPARE(s->desktop.messages.at(0).text, Shown(vyr::testing::CannotCreateText((name + ".jpg").toStdString())));
     QCOMPARE(s->M().SaveDialog2.FileName, name + ".jpg");
   }
 

@@ -75,3 +75,5 @@ class Session {
 
 std::string ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const std::string& bytes);
+// A message as the shell's message box shows it, with the full stop it adds.
+inline QString Shown(const std::string& message) { return QString::fromStdString(message) + "."; }

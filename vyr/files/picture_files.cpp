@@ -3,6 +3,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
 #include <cstdio>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "file_messages.h"
 #include "safe_file.h"
 #include "surface.h"
 #include "types.h"
@@ -137,7 +139,7 @@ std::vector<std::uint8_t> EncodeJpeg(const Surface& surface) {
   job.rows = rows.data();
   const bool done = CompressJpeg(job, surface.Width(), surface.Height());
   jpeg_destroy_compress(&job.cinfo);
-  if (!done) throw VyrError("JPEG エラー #" + std::to_string(job.errors.code));
+  if (!done) throw VyrError(file_msg::JpegError(job.errors.code));
   if (job.buffer != out.data()) {
     const std::unique_ptr<unsigned char, decltype(&std::free)> grown(job.buffer, &std::free);
     return std::vector<std::uint8_t>(grown.get(), grown.get() + job.size);
@@ -153,12 +155,12 @@ std::vector<std::uint8_t> EncodePng(const Surface& surface) {
   if (job.png != nullptr) job.info = png_create_info_struct(job.png);
   if (job.info == nullptr) {
     png_destroy_write_struct(&job.png, nullptr);
-    throw VyrError("PNG エラー: Out of memory");
+    throw VyrError(file_msg::PngError("Out of memory"));
   }
   std::vector<std::uint8_t> out;
   const bool done = CompressPng(job, out);
   png_destroy_write_struct(&job.png, &job.info);
-  if (!done) throw VyrError(std::string("PNG エラー: ") + job.message);
+  if (!done) throw VyrError(file_msg::PngError(job.message));
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "file_descriptor.h"
+#include "file_messages.h"
 #include "safe_file.h"
 #include "types.h"
 
@@ -15,7 +16,7 @@ namespace vyr {
 namespace {
 
 VyrError CannotOpen(const std::string& path, int systemCode) {
-  return VyrError("ファイル " + path + " は開けません", systemCode);
+  return VyrError(file_msg::CannotOpen(path), systemCode);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "file_descriptor.h"
+#include "file_messages.h"
 #include "types.h"
 
 namespace vyr {
@@ -22,11 +23,9 @@ namespace {
 // As many links as the system itself follows before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
 
-VyrError CannotCreate(const std::string& path) {
-  return VyrError("ファイル " + path + " を作成できません");
-}
+VyrError CannotCreate(const std::string& path) { return VyrError(file_msg::CannotCreate(path)); }
 
-VyrError WriteFailed() { return VyrError("ストリームへの書き込みエラー"); }
+VyrError WriteFailed() { return VyrError(std::string(file_msg::kWriteError)); }
 
 // The folder part of a path with its final "/", or nothing for a bare name.
 std::string FolderPrefix(const std::string& path) {

@@ -69,7 +69,7 @@ void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOp
   errors.Hide();
   if (listing.Count() == 0) return;
   const std::string first = listing.Line(0);
-  if (first.empty() || first.starts_with("END")) return;
+  if (first.empty() || ClassifyStatement(first) == skEnd) return;
 
   Surface& surface = picture.Get();
   ClearPicture(surface);

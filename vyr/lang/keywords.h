@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "classifier.h"
+#include "types.h"
 
 namespace vyr {
 
@@ -19,7 +20,7 @@ struct TKeyword {
   std::string_view prefix;  // compared byte for byte; a drawing keyword's ends with its blank
   TStatementKind kind;
   int argCount;  // numeric arguments; TEXT takes its text from the words after them
-  std::array<TRange, 6> ranges;
+  std::array<TRange, kMaxArgCount> ranges;
 };
 
 constexpr TRange kX{0, 640};
@@ -42,6 +43,15 @@ inline constexpr std::array<TKeyword, 9> kKeywords = {{
     {"PAINT24 ", skPaint24, 5, {kX, kY, kLevel, kLevel, kLevel}},
     {"TEXT ", skText, 3, {kX, kTextY, kColorIndex}},
 }};
+
+// kMaxArgCount is the largest argument count of the table: no fewer, so that every statement's
+// arguments fit, and no more, so that no slot goes unused.
+constexpr int MaxArgCountOfTable() {
+  int most = 0;
+  for (const TKeyword& k : kKeywords) most = k.argCount > most ? k.argCount : most;
+  return most;
+}
+static_assert(MaxArgCountOfTable() == kMaxArgCount);
 
 // The keyword row of a kind, or nullptr for skUnknown.
 constexpr const TKeyword* KeywordOf(TStatementKind kind) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "contract.h"
+
 namespace vyr {
 
 void TListingOps::DeleteEmptyLines() {
@@ -37,7 +39,13 @@ int TextListing::Count() const {
   return pieces_.back().empty() ? n - 1 : n;
 }
 
+std::string TextListing::Line(int i) const {
+  VYR_ASSERT(i >= 0 && i < Count());
+  return pieces_[static_cast<std::size_t>(i)];
+}
+
 void TextListing::Replace(int i, std::string_view text) {
+  VYR_ASSERT(i >= 0 && i < Count());
   pieces_[static_cast<std::size_t>(i)] = text;
   edited_ = true;
 }
@@ -45,6 +53,7 @@ void TextListing::Replace(int i, std::string_view text) {
 // The last piece has no line break of its own: deleting it leaves the break before it,
 // which then ends the text.
 void TextListing::Delete(int i) {
+  VYR_ASSERT(i >= 0 && i < Count());
   const auto index = static_cast<std::size_t>(i);
   if (index + 1 < pieces_.size())
     pieces_.erase(pieces_.begin() + i);

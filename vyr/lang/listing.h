@@ -32,7 +32,7 @@ class TextListing : public TListingOps {
   explicit TextListing(std::string_view text);
 
   int Count() const override;
-  std::string Line(int i) const override { return pieces_[static_cast<std::size_t>(i)]; }
+  std::string Line(int i) const override;
   void Replace(int i, std::string_view text) override;
   void Delete(int i) override;
   // In one pass over the lines: deleting them one by one would move every later line each time.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "classifier.h"
 #include "codec.h"
 #include "keywords.h"
 #include "messages.h"
@@ -9,9 +10,18 @@
 namespace vyr {
 namespace {
 
-constexpr int kMaxWords = 7;
+// The keyword and the most arguments; TEXT's words after its arguments are its text.
+constexpr int kMaxWords = 1 + kMaxArgCount;
 
-// Splits at runs of blanks, taking at most seven words; the rest of the line is never looked at.
+// Every statement's keyword, arguments and (for TEXT) first text word are among the words taken.
+constexpr bool EveryStatementFits() {
+  for (const TKeyword& k : kKeywords)
+    if (1 + k.argCount + (k.kind == skText ? 1 : 0) > kMaxWords) return false;
+  return true;
+}
+static_assert(EveryStatementFits());
+
+// Splits at runs of blanks, taking at most kMaxWords words; the rest of the line is never looked at.
 std::array<std::string_view, kMaxWords> SplitWords(std::string_view line) {
   std::array<std::string_view, kMaxWords> words{};
   int w = 0;
@@ -81,26 +91,26 @@ std::optional<std::int32_t> ConvertNumber(std::string_view word) {
 
 void ParseStatement(std::string_view line, TParseResult& result) {
   result.ErrorText.clear();
+  // The statement is the one the classifier finds, so both read the keyword table the same way.
+  const TKeyword* keyword = KeywordOf(ClassifyStatement(line));
+  if (keyword == nullptr || keyword->argCount == 0) return;  // only drawing statements are parsed
   const auto words = SplitWords(line);
-  const TKeyword* keyword = nullptr;
-  for (const TKeyword& k : kKeywords) {
-    if (k.argCount > 0 && k.prefix.substr(0, k.prefix.size() - 1) == words[0]) keyword = &k;
-  }
-  if (keyword == nullptr) return;  // only drawing statements are parsed
   const bool isText = keyword->kind == skText;
   const int n = keyword->argCount;
-  const int wordsNeeded = n + 1 + (isText ? 1 : 0);
+  // The text begins at the word after the arguments.
+  const int textWord = n + 1;
+  const int wordsNeeded = textWord + (isText ? 1 : 0);
 
   if (words[wordsNeeded - 1].empty()) {
     result.ErrorText = msg::kTooFewValues;
     return;
   }
   if (isText) {
-    std::string text(words[4]);
-    for (int w = 5; w < kMaxWords && !words[w].empty(); ++w) text.append(" ").append(words[w]);
+    std::string text(words[textWord]);
+    for (int w = textWord + 1; w < kMaxWords && !words[w].empty(); ++w) text.append(" ").append(words[w]);
     result.Text = std::string(CutWhole(text));
   }
-  std::array<std::int32_t, 6> scratch{};
+  TValues scratch{};
   for (int k = 0; k < n; ++k) {
     auto value = ConvertNumber(words[k + 1]);
     if (!value) {

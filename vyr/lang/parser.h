@@ -1,21 +1,23 @@
 // Splits a drawing statement into words, converts its arguments and checks their ranges.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "types.h"
+
 namespace vyr {
 
 struct TParseResult {
   std::string ErrorText;  // empty when the statement can be run; at most 255 bytes
-  std::array<std::int32_t, 6> Values{};
+  TValues Values{};
   std::string Text;  // the text of a TEXT statement; at most 255 bytes
 };
 
-// Fills result for one normalised line whose keyword is a drawing statement's.
+// Fills result for one normalised line whose keyword is a drawing statement's; any other
+// line is left alone.
 void ParseStatement(std::string_view line, TParseResult& result);
 
 // The number syntax of the language: decimal with an optional sign, or "$", "X", "0X"

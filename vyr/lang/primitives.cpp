@@ -47,7 +47,7 @@ int DegreesToStep(std::int32_t degrees) { return RoundEven(static_cast<double>(d
 int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 void DrawLine(Surface& s, const TValues& v) {
-  s.SetPenColor(Palette[v[4]]);
+  s.SetPenColor(PaletteColor(v[4]));
   s.MoveTo(v[0], Row(v[1]));
   s.LineTo(v[2], Row(v[3]));
 }
@@ -56,7 +56,7 @@ void DrawLine(Surface& s, const TValues& v) {
 // are painted and the outline closes on the starting corner.
 void DrawBox(Surface& s, const TValues& v) {
   const int r1 = Row(v[1]), r2 = Row(v[3]);
-  s.SetPenColor(Palette[v[4]]);
+  s.SetPenColor(PaletteColor(v[4]));
   s.MoveTo(v[0], r1);
   s.LineTo(v[2], r1);
   s.LineTo(v[2], r2);
@@ -69,7 +69,7 @@ void DrawBox(Surface& s, const TValues& v) {
 // unpainted: the outline then has a one-pixel gap there.
 void DrawCircle(Surface& s, const TValues& v) {
   const int cx = v[0], c = Row(v[1]), r = v[2];
-  s.SetPenColor(Palette[v[3]]);
+  s.SetPenColor(PaletteColor(v[3]));
   s.MoveTo(cx + r, c);
   const auto& table = StepTable();
   for (int k = 0; k <= kStepsPerTurn; ++k) s.LineTo(cx + RoundEven(r * table[k].cos), c + RoundEven(r * table[k].sin));
@@ -82,7 +82,7 @@ void DrawArc(Surface& s, const TValues& v) {
   const int start = DegreesToStep(v[3]);
   int end = DegreesToStep(v[4]);
   if (end < start) end = RoundEven(static_cast<double>(v[4] * kStepsPerTurn) / 360.0 + kStepsPerTurn);
-  s.SetPenColor(Palette[v[5]]);
+  s.SetPenColor(PaletteColor(v[5]));
   auto point = [&](int k, int& col, int& row) {
     const StepPoint p = AtStep(k);
     col = cx + RoundEven(r * p.cos);
@@ -98,18 +98,18 @@ void DrawArc(Surface& s, const TValues& v) {
 }
 
 void PaintArea(Surface& s, const TValues& v) {
-  s.SetBrushColor(Palette[v[2]]);
-  s.FloodFill(v[0], Row(v[1]), Palette[v[3]]);
+  s.SetBrushColor(PaletteColor(v[2]));
+  s.FloodFill(v[0], Row(v[1]), PaletteColor(v[3]));
 }
 
 // The levels come blue, green, red; the fill stops only at black.
 void PaintArea24(Surface& s, const TValues& v) {
   s.SetBrushColor(MakeColor(static_cast<std::uint8_t>(v[4]), static_cast<std::uint8_t>(v[3]), static_cast<std::uint8_t>(v[2])));
-  s.FloodFill(v[0], Row(v[1]), Palette[0]);
+  s.FloodFill(v[0], Row(v[1]), PaletteColor(0));
 }
 
 void DrawText(Surface& s, const TValues& v, std::string_view text) {
-  s.SetFontColor(Palette[v[2]]);
+  s.SetFontColor(PaletteColor(v[2]));
   s.SetBrushStyle(TBrushStyle::bsClear);
   s.SetFontSize(kTextPoints);
   s.TextOut(v[0], Row(v[1]), text);

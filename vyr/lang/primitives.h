@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "contract.h"
 #include "surface.h"
 #include "types.h"
 
@@ -21,7 +22,11 @@ inline constexpr std::array<TColor, 8> Palette = {
     0xFFFFFF,  // white
 };
 
-using TValues = std::array<std::int32_t, 6>;
+// The colour of a palette index; the parser lets only 0 to 7 through.
+inline TColor PaletteColor(std::int32_t index) {
+  VYR_ASSERT(index >= 0 && index < static_cast<std::int32_t>(Palette.size()));
+  return Palette[static_cast<std::size_t>(index)];
+}
 
 // The size of TEXT, in points.
 inline constexpr int kTextPoints = 10;

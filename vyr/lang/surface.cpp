@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "contract.h"
 #include "text.h"
 
 namespace vyr {
@@ -13,6 +14,7 @@ Surface::Surface(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3, 0xFF) {}
 
 TColor Surface::Pixel(int col, int row) const {
+  VYR_ASSERT(Contains(col, row));
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(row) * width_ + col) * 3];
   return MakeColor(p[0], p[1], p[2]);
 }

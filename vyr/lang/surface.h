@@ -26,6 +26,7 @@ class Surface {
   std::size_t Stride() const { return static_cast<std::size_t>(width_) * 3; }
 
   bool Contains(int col, int row) const { return col >= 0 && row >= 0 && col < width_ && row < height_; }
+  // The colour of a pixel inside the surface.
   TColor Pixel(int col, int row) const;
   // Sets one pixel; a point outside the surface is ignored.
   void SetPixel(int col, int row, TColor color);
@@ -40,11 +41,7 @@ class Surface {
   void SetFontColor(TColor color) { fontColor_ = color; }
   void SetFontSize(int points) { fontPoints_ = points; }
 
-  TColor PenColor() const { return pen_; }
-  TColor BrushColor() const { return brush_; }
   TBrushStyle BrushStyle() const { return brushStyle_; }
-  TColor FontColor() const { return fontColor_; }
-  int FontSize() const { return fontPoints_; }
   int PenCol() const { return penCol_; }
   int PenRow() const { return penRow_; }
 

@@ -1,6 +1,7 @@
 // Basic types shared by the interpreter, the files and the programs built on them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,11 @@ constexpr std::uint8_t BlueOf(TColor c) { return (c >> 16) & 0xFF; }
 // The picture of a program: columns 0..640, rows 0..480 (row 0 at the top).
 constexpr int kPictureWidth = 641;
 constexpr int kPictureHeight = 481;
+
+// The most numeric arguments a statement takes (ARC has six), and the arguments of one
+// statement as the parser gives them to its primitive.
+inline constexpr int kMaxArgCount = 6;
+using TValues = std::array<std::int32_t, kMaxArgCount>;
 
 // Every failure that is not an error of the language: a file that cannot be opened,
 // created or written, an encoder error, a missing font. The message is UTF-8 and is
