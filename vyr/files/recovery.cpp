@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "file_descriptor.h"
+#include "file_messages.h"
 #include "types.h"
 
 namespace vyr {
@@ -24,7 +25,7 @@ constexpr std::string_view kExtension = ".vyr";
 // Tried before a copy is given up: far more copies than one second ever makes.
 constexpr int kMostNumbers = 10000;
 
-VyrError CannotCreate(const std::string& path) { return VyrError("ファイル " + path + " を作成できません"); }
+VyrError CannotCreate(const std::string& path) { return VyrError(file_msg::CannotCreate(path)); }
 
 std::string Stamp(std::time_t when) {
   std::tm local{};
@@ -117,7 +118,7 @@ std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, s
   const timespec times[2] = {{when, 0}, {when, 0}};
   if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || futimens(file.Get(), times) != 0 || !file.Close()) {
     unlink(path.c_str());
-    throw VyrError("ストリームへの書き込みエラー");
+    throw VyrError(std::string(file_msg::kWriteError));
   }
   PruneRecoveryCopies(folder, kRecoveryCopiesKept);
   return path;
