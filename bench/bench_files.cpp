@@ -11,12 +11,12 @@
 namespace {
 
 // A picture with something of every primitive on it, so that the encoders see real content.
-vyr::Picture& Drawn() {
-  static vyr::Picture picture;
+vyr::TPicture& Drawn() {
+  static vyr::TPicture picture;
   if (!picture.IsMade()) {
-    vyr::TextListing listing(vyr::bench::MixedProgram(1000));
-    vyr::ErrorList errors;
-    vyr::GraphicsState graphics;
+    vyr::TTextListing listing(vyr::bench::MixedProgram(1000));
+    vyr::TErrorList errors;
+    vyr::TGraphicsState graphics;
     vyr::RunProgram(listing, errors, graphics, picture);
   }
   return picture;
@@ -24,7 +24,7 @@ vyr::Picture& Drawn() {
 
 template <auto Encode>
 void BM_Encode(benchmark::State& state) {
-  const vyr::Surface& s = Drawn().Get();
+  const vyr::TSurface& s = Drawn().Get();
   for (auto _ : state) benchmark::DoNotOptimize(Encode(s));
 }
 BENCHMARK(BM_Encode<vyr::EncodeBmp>)->Name("BM_EncodeBmp")->Unit(benchmark::kMillisecond);
@@ -32,9 +32,9 @@ BENCHMARK(BM_Encode<vyr::EncodeJpeg>)->Name("BM_EncodeJpeg")->Unit(benchmark::kM
 BENCHMARK(BM_Encode<vyr::EncodePng>)->Name("BM_EncodePng")->Unit(benchmark::kMillisecond);
 
 // A save is the encoding plus the safe replacement of the file, flushes included.
-void Save(benchmark::State& state, void (*write)(const std::string&, const vyr::Surface&), const char* name) {
-  const vyr::Surface& s = Drawn().Get();
-  const vyr::testing::ScratchFolder folder;
+void Save(benchmark::State& state, void (*write)(const std::string&, const vyr::TSurface&), const char* name) {
+  const vyr::TSurface& s = Drawn().Get();
+  const vyr::testing::TScratchFolder folder;
   const std::string path = folder / name;
   for (auto _ : state) write(path, s);
 }
@@ -47,7 +47,7 @@ BENCHMARK(BM_SavePng)->Unit(benchmark::kMillisecond);
 
 void BM_SaveProgram(benchmark::State& state) {
   const std::string text = vyr::bench::MixedProgram(static_cast<int>(state.range(0)));
-  const vyr::testing::ScratchFolder folder;
+  const vyr::testing::TScratchFolder folder;
   const std::string path = folder / "p.vyr";
   for (auto _ : state) vyr::WriteProgramFile(path, text);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -56,7 +56,7 @@ BENCHMARK(BM_SaveProgram)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 void BM_ReadProgram(benchmark::State& state) {
   const std::string text = vyr::bench::MixedProgram(static_cast<int>(state.range(0)));
-  const vyr::testing::ScratchFolder folder;
+  const vyr::testing::TScratchFolder folder;
   const std::string path = folder / "p.vyr";
   vyr::WriteProgramFile(path, text);
   for (auto _ : state) benchmark::DoNotOptimize(vyr::ReadProgramFile(path));

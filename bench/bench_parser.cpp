@@ -10,7 +10,7 @@
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
-  const vyr::TextListing listing(text);
+  const vyr::TTextListing listing(text);
   std::vector<std::string> lines;
   for (int i = 0; i < listing.Count(); ++i) lines.push_back(listing.Line(i));
   return lines;

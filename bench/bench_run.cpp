@@ -13,16 +13,16 @@
 namespace {
 
 void RunText(benchmark::State& state, const std::string& text) {
-  vyr::ErrorList errors;
-  vyr::GraphicsState graphics;
-  vyr::Picture picture;
+  vyr::TErrorList errors;
+  vyr::TGraphicsState graphics;
+  vyr::TPicture picture;
   for (auto _ : state) {
-    vyr::TextListing listing(text);
+    vyr::TTextListing listing(text);
     vyr::RunProgram(listing, errors, graphics, picture);
     benchmark::DoNotOptimize(picture.Get().Data());
   }
   if (errors.visible) state.SkipWithError("the program reported an error");
-  state.SetItemsProcessed(state.iterations() * vyr::TextListing(text).Count());
+  state.SetItemsProcessed(state.iterations() * vyr::TTextListing(text).Count());
 }
 
 void BM_RunMixed(benchmark::State& state) { RunText(state, vyr::bench::MixedProgram(static_cast<int>(state.range(0)))); }
@@ -44,26 +44,26 @@ double ThreadSeconds() {
 }
 
 void BM_FillsOfSpreadingFills(benchmark::State& state) {
-  struct Statement {
+  struct TStatement {
     vyr::TStatementKind kind;
     vyr::TParseResult parsed;
   };
-  std::vector<Statement> statements;
-  vyr::TextListing listing(vyr::bench::SpreadingFillProgram(static_cast<int>(state.range(0))));
+  std::vector<TStatement> statements;
+  vyr::TTextListing listing(vyr::bench::SpreadingFillProgram(static_cast<int>(state.range(0))));
   for (int i = 0; i < listing.Count(); ++i) {
     const std::string line = listing.Line(i);
-    Statement st{vyr::ClassifyStatement(line), {}};
+    TStatement st{vyr::ClassifyStatement(line), {}};
     if (st.kind == vyr::skRem) continue;
     vyr::ParseStatement(line, st.parsed);
     if (!st.parsed.ErrorText.empty()) state.SkipWithError("the program has an error");
     statements.push_back(std::move(st));
   }
-  vyr::Picture picture;
-  vyr::Surface& s = picture.Get();
+  vyr::TPicture picture;
+  vyr::TSurface& s = picture.Get();
   for (auto _ : state) {
     vyr::ClearPicture(s);
     double filling = 0;
-    for (const Statement& st : statements) {
+    for (const TStatement& st : statements) {
       const vyr::TValues& v = st.parsed.Values;
       switch (st.kind) {
         case vyr::skLine: vyr::DrawLine(s, v); break;

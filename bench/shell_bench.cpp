@@ -25,10 +25,10 @@
 namespace {
 
 // Chooses one file for every file dialog and keeps every message to itself.
-class ScriptedDesktop : public Desktop {
+class TScriptedDesktop : public TDesktop {
  public:
   QString answer;
-  std::optional<QString> ChooseFile(QWidget*, FileDialogMode, const QString&, const QString&) override { return answer; }
+  std::optional<QString> ChooseFile(QWidget*, TFileDialogMode, const QString&, const QString&) override { return answer; }
   void ShowMessage(QWidget*, QMessageBox::Icon, const QString& text) override {
     std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
   }
@@ -60,8 +60,8 @@ int main(int argc, char* argv[]) {
   QDir::setCurrent(folder.path());
   // The open over the typed keys keeps a recovery copy; it goes with the folder.
   qputenv("XDG_STATE_HOME", QFile::encodeName(folder.path()));
-  ScriptedDesktop desktop;
-  Desktop::Replace(&desktop);
+  TScriptedDesktop desktop;
+  TDesktop::Replace(&desktop);
 
   auto windows = std::make_unique<TWindows>();
   windows->ShowMain();
@@ -121,11 +121,11 @@ int main(int argc, char* argv[]) {
   formM.N1->trigger();
   QElapsedTimer drawing;
   {
-    vyr::TextListing listing(program);
-    vyr::ErrorList errors;
-    vyr::GraphicsState graphics;
+    vyr::TTextListing listing(program);
+    vyr::TErrorList errors;
+    vyr::TGraphicsState graphics;
     graphics.visible = true;
-    vyr::Picture picture;
+    vyr::TPicture picture;
     picture.Get();
     drawing.start();
     vyr::RunProgram(listing, errors, graphics, picture);
@@ -141,6 +141,6 @@ int main(int argc, char* argv[]) {
   Report("run and write-back beyond the drawing itself", whole - drawn, 300);
 
   windows.reset();
-  Desktop::Replace(nullptr);
+  TDesktop::Replace(nullptr);
   return 0;
 }

@@ -6,18 +6,18 @@
 namespace vyr::bench {
 namespace {
 
-class Writer {
+class TWriter {
  public:
-  explicit Writer(std::uint32_t seed) : random_(seed) {}
+  explicit TWriter(std::uint32_t seed) : random_(seed) {}
 
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-  Writer& Word(std::string_view w) {
+  TWriter& Word(std::string_view w) {
     if (!text_.empty() && text_.back() != '\n') text_ += ' ';
     text_ += w;
     return *this;
   }
-  Writer& Number(int n) { return Word(std::to_string(n)); }
+  TWriter& Number(int n) { return Word(std::to_string(n)); }
   void EndLine() { text_ += "\r\n"; }
   int Lines() const { return lines_; }
   void CountLine() { ++lines_; }
@@ -51,14 +51,14 @@ class Writer {
   int lines_ = 0;
 };
 
-void Statement(Writer& w, std::string_view keyword, std::initializer_list<int> values) {
+void Statement(TWriter& w, std::string_view keyword, std::initializer_list<int> values) {
   w.Word(keyword);
   for (int v : values) w.Number(v);
   w.EndLine();
   w.CountLine();
 }
 
-void TextStatement(Writer& w, int x, int y, int colour, int characters) {
+void TextStatement(TWriter& w, int x, int y, int colour, int characters) {
   w.Word("TEXT").Number(x).Number(y).Number(colour).Word(w.Text(characters));
   w.EndLine();
   w.CountLine();
@@ -68,7 +68,7 @@ void TextStatement(Writer& w, int x, int y, int colour, int characters) {
 // random point, stopped only by what the program drew before; otherwise it is a box and a
 // fill from the box's centre.
 std::string Mixed(int lines, std::uint32_t seed, bool spreadingFills) {
-  Writer w(seed);
+  TWriter w(seed);
   while (w.Lines() < lines) {
     const int pick = w.Uniform(0, 99);
     const int left = lines - w.Lines();
@@ -116,7 +116,7 @@ std::string MixedProgram(int lines, std::uint32_t seed) { return Mixed(lines, se
 std::string SpreadingFillProgram(int lines, std::uint32_t seed) { return Mixed(lines, seed, true); }
 
 std::string FillProgram(std::uint32_t seed) {
-  Writer w(seed);
+  TWriter w(seed);
   // Whole-picture fills, each over the colour of the one before.
   for (int i = 0; i < 8; ++i) Statement(w, "PAINT", {w.Uniform(0, 640), w.Uniform(0, 480), 1 + i % 6, 0});
   // A grid of 8 x 6 cells, each filled from its middle, then the whole grid in turn.
@@ -134,13 +134,13 @@ std::string FillProgram(std::uint32_t seed) {
 }
 
 std::string TextProgram(int lines, std::uint32_t seed) {
-  Writer w(seed);
+  TWriter w(seed);
   while (w.Lines() < lines) TextStatement(w, w.Uniform(0, 560), w.Uniform(10, 480), w.Uniform(0, 6), w.Uniform(5, 30));
   return w.Take();
 }
 
 std::string LearnerProgram(std::uint32_t seed) {
-  Writer w(seed);
+  TWriter w(seed);
   const int lines = w.Uniform(20, 200);
   w.Word("REM").Word(w.Text(w.Uniform(3, 12)));
   w.EndLine();

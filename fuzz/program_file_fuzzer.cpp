@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(WithoutLineEnds(text) == WithoutLineEnds(bytes), "every byte but the line ends is kept");
   Check(vyr::ProgramTextFromBytes(text) == text, "reading a text that was read changes nothing");
-  Check(vyr::TextListing(text).Text() == text, "the listing joins back to the text");
+  Check(vyr::TTextListing(text).Text() == text, "the listing joins back to the text");
 
   const std::string original = folder + "/input.vyr";
   {

@@ -27,24 +27,24 @@ namespace {
 
 using vyr::fuzz::Check;
 
-struct Outcome {
+struct TOutcome {
   std::vector<std::string> lines;
   std::vector<std::string> errors;
   bool errorsVisible = false;
-  vyr::Picture picture;
+  vyr::TPicture picture;
 };
 
-std::vector<std::string> LinesOf(const vyr::TextListing& listing) {
+std::vector<std::string> LinesOf(const vyr::TTextListing& listing) {
   std::vector<std::string> lines;
   for (int i = 0; i < listing.Count(); ++i) lines.push_back(listing.Line(i));
   return lines;
 }
 
-Outcome Run(std::string_view text) {
-  vyr::TextListing listing(text);
-  vyr::ErrorList errors;
-  vyr::GraphicsState graphics;
-  Outcome o;
+TOutcome Run(std::string_view text) {
+  vyr::TTextListing listing(text);
+  vyr::TErrorList errors;
+  vyr::TGraphicsState graphics;
+  TOutcome o;
   vyr::RunProgram(listing, errors, graphics, o.picture);
   o.lines = LinesOf(listing);
   o.errors = errors.lines;
@@ -52,11 +52,11 @@ Outcome Run(std::string_view text) {
   return o;
 }
 
-bool SamePictures(vyr::Picture& a, vyr::Picture& b) {
+bool SamePictures(vyr::TPicture& a, vyr::TPicture& b) {
   if (a.IsMade() != b.IsMade()) return false;
   if (!a.IsMade()) return true;
-  const vyr::Surface& s = a.Get();
-  const vyr::Surface& t = b.Get();
+  const vyr::TSurface& s = a.Get();
+  const vyr::TSurface& t = b.Get();
   return std::equal(s.Data(), s.Data() + s.Stride() * s.Height(), t.Data());
 }
 
@@ -71,7 +71,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The first TEXT starts fontconfig and FreeType, whose allocations last as long as the
   // process; made here, they are not taken for the leak of an input.
-  vyr::Picture picture;
+  vyr::TPicture picture;
   vyr::DrawText(picture.Get(), {0, 100, 0, 0, 0, 0}, "A\x82\xa0");
   return 0;
 }
@@ -80,17 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = vyr::ProgramTextFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   Check(vyr::Utf8ToCp932(vyr::Cp932ToMarkedUtf8(text)) == text, "the codec gives back the program's bytes");
 
-  Outcome first = Run(text);
+  TOutcome first = Run(text);
   for (const std::string& line : first.lines) Check(line.size() <= 255, "a normalised line holds at most 255 bytes");
   if (first.errorsVisible) Check(first.errors.size() == 1, "a failed run reports exactly one line");
   if (first.picture.IsMade()) {
-    const vyr::Surface& s = first.picture.Get();
+    const vyr::TSurface& s = first.picture.Get();
     const std::size_t rowBytes = (s.Stride() + 3) & ~std::size_t{3};
     Check(vyr::EncodeBmp(s).size() == 54 + rowBytes * static_cast<std::size_t>(s.Height()),
           "the bitmap holds the whole picture");
   }
 
-  Outcome second = Run(Joined(first.lines));
+  TOutcome second = Run(Joined(first.lines));
   std::vector<std::string> kept;
   for (const std::string& line : first.lines)
     if (!line.empty()) kept.push_back(line);

@@ -29,7 +29,7 @@ TFormG::TFormG() : QWidget(nullptr, kFixedWindowFlags) {
 
 void TFormG::ShowPicture() {
   if (!Picture.IsMade()) return;
-  const vyr::Surface& surface = Picture.Get();
+  const vyr::TSurface& surface = Picture.Get();
   const QImage view(surface.Data(), surface.Width(), surface.Height(), static_cast<qsizetype>(surface.Stride()),
                     QImage::Format_RGB888);
   // The pixmap takes a copy, so the surface may change under later commands. It holds the

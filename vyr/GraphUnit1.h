@@ -16,7 +16,7 @@ class TFormG : public QWidget, public vyr::TGraphicsWindowOps {
   TFormG();
 
   // The picture of Image1: made, white, at its first use, and kept until the program ends.
-  vyr::Picture Picture;
+  vyr::TPicture Picture;
   // Shows the picture as it is now; until it is made the white background shows.
   void ShowPicture();
 

@@ -60,9 +60,9 @@ QLineEdit* AddEdit(QWidget* parent, const char* name, const QRect& place) {
 
 // The error window as the run driver sees it, noting the number of the line that the first
 // error line names ("%3d行：…").
-class FailingLineWatch : public vyr::TErrorWindowOps {
+class TFailingLineWatch : public vyr::TErrorWindowOps {
  public:
-  explicit FailingLineWatch(vyr::TErrorWindowOps& window) : window_(window) {}
+  explicit TFailingLineWatch(vyr::TErrorWindowOps& window) : window_(window) {}
   void Clear() override { window_.Clear(); }
   void Add(std::string_view line) override {
     window_.Add(line);
@@ -85,10 +85,10 @@ class FailingLineWatch : public vyr::TErrorWindowOps {
 
 TFormM::TFormM()
     : QMainWindow(nullptr, kMainWindowFlags),
-      OpenDialog1(FileDialogMode::Open, QStringLiteral("グラフィック記述言語 (*.vyr)"), QStringLiteral("*.vyr")),
-      SaveDialog1(FileDialogMode::Save, QStringLiteral("グラフィック描画言語 (noname.vyr)"), QStringLiteral("noname")),
-      SaveDialog2(FileDialogMode::Save, QStringLiteral("JPGファイル (*.jpg)"), QStringLiteral("noname")),
-      SaveDialog3(FileDialogMode::Save, QStringLiteral("BMPファイル (*.bmp)"), QStringLiteral("noname")) {
+      OpenDialog1(TFileDialogMode::fdOpen, QStringLiteral("グラフィック記述言語 (*.vyr)"), QStringLiteral("*.vyr")),
+      SaveDialog1(TFileDialogMode::fdSave, QStringLiteral("グラフィック描画言語 (noname.vyr)"), QStringLiteral("noname")),
+      SaveDialog2(TFileDialogMode::fdSave, QStringLiteral("JPGファイル (*.jpg)"), QStringLiteral("noname")),
+      SaveDialog3(TFileDialogMode::fdSave, QStringLiteral("BMPファイル (*.bmp)"), QStringLiteral("noname")) {
   setObjectName(QStringLiteral("FormM"));
   setWindowTitle(QStringLiteral("VYRリスト"));
   setFont(PGothicFont(12));
@@ -101,7 +101,7 @@ TFormM::TFormM()
   // The window sizes itself to its menu and client area and cannot be resized.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  Memo1 = new ListEdit(client);
+  Memo1 = new TListEdit(client);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(0, 0, 357, 489);
   Memo1->setFont(GothicFont(15));
@@ -146,8 +146,8 @@ TFormM::TFormM()
   Help2 = AddItem(Help1, "Help2", QStringLiteral("ヘルプ"), &TFormM::Help2Click);
 
   connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
-  connect(Memo1, &ListEdit::Clicked, this, [this] { Guarded(this, [this] { Memo1Click(); }); });
-  connect(Memo1, &ListEdit::KeyReleased, this, [this] { Guarded(this, [this] { Memo1KeyUp(); }); });
+  connect(Memo1, &TListEdit::Clicked, this, [this] { Guarded(this, [this] { Memo1Click(); }); });
+  connect(Memo1, &TListEdit::KeyReleased, this, [this] { Guarded(this, [this] { Memo1KeyUp(); }); });
 
   PlaceOuterCorner(this, QPoint(745, 96));
   FormCreate();
@@ -209,7 +209,7 @@ void TFormM::Save2Click() {
   SaveDialog1.FileName = ProgramFileName;
   vyr::WriteProgramFile(PathBytes(ProgramFileName), Memo1->ListingBytes());
   ProgramChanged = false;
-  Desktop::Current().ShowMessage(this, QMessageBox::NoIcon, QStringLiteral("上書き保存をしました"));
+  TDesktop::Current().ShowMessage(this, QMessageBox::NoIcon, QStringLiteral("上書き保存をしました"));
 }
 
 void TFormM::Save1Click() {
@@ -247,8 +247,8 @@ void TFormM::Memo1KeyUp() { Mmln->setText(QString::number(Memo1->CaretLine())); 
 
 void TFormM::N4Click() {
   Memo1->ClearMarkedLine();
-  FailingLineWatch errors(*formE_);
-  vyr::TextListing listing(Memo1->ListingBytes());
+  TFailingLineWatch errors(*formE_);
+  vyr::TTextListing listing(Memo1->ListingBytes());
   try {
     vyr::RunProgram(listing, errors, *formG_, formG_->Picture);
   } catch (...) {
@@ -262,7 +262,7 @@ void TFormM::N4Click() {
   if (errors.Line() > 0) Memo1->MarkLine(errors.Line());
 }
 
-void TFormM::WriteListingBack(const vyr::TextListing& listing) {
+void TFormM::WriteListingBack(const vyr::TTextListing& listing) {
   if (listing.Edited()) {
     Memo1->WriteBack(listing.Text());
     // Each line the run wrote back is a change of the program, also where it kept its text.
@@ -302,5 +302,5 @@ void TFormM::N3Click() {
 }
 
 void TFormM::Help2Click() {
-  if (const auto page = FindHelpPage()) Desktop::Current().OpenDocument(QUrl::fromLocalFile(*page));
+  if (const auto page = FindHelpPage()) TDesktop::Current().OpenDocument(QUrl::fromLocalFile(*page));
 }

@@ -17,7 +17,7 @@ class TFormA;
 class TFormE;
 class TFormG;
 namespace vyr {
-class TextListing;
+class TTextListing;
 }
 
 class TFormM : public QMainWindow {
@@ -33,7 +33,7 @@ class TFormM : public QMainWindow {
   // Whether the list's text changed since start-up or the last open or save.
   bool ProgramChanged = false;
 
-  ListEdit* Memo1;
+  TListEdit* Memo1;
   QFrame* Panel1;
   QLabel* Label2;
   QLineEdit* Edit1;
@@ -55,10 +55,10 @@ class TFormM : public QMainWindow {
   QAction* N3;
   QAction* Help2;
 
-  FileDialog OpenDialog1;
-  FileDialog SaveDialog1;
-  FileDialog SaveDialog2;
-  FileDialog SaveDialog3;
+  TFileDialog OpenDialog1;
+  TFileDialog SaveDialog1;
+  TFileDialog SaveDialog2;
+  TFileDialog SaveDialog3;
 
   // The handlers; each may throw VyrError, which the connection hands to the failure handler.
   void FormCreate();
@@ -87,7 +87,7 @@ class TFormM : public QMainWindow {
 
  private:
   QAction* AddItem(QMenu* menu, const char* name, const QString& caption, void (TFormM::*handler)());
-  void WriteListingBack(const vyr::TextListing& listing);
+  void WriteListingBack(const vyr::TTextListing& listing);
   void SetPictureDialogNames(const QString& programFile);
 
   TFormG* formG_ = nullptr;

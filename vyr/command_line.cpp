@@ -40,15 +40,15 @@ std::string_view OptionName(std::string_view arg) {
   return arg;
 }
 
-CommandLine UsageError(std::ostream& err, const std::string& message) {
+TCommandLine UsageError(std::ostream& err, const std::string& message) {
   err << "vyr: " << message << " (try 'vyr --help')\n";
-  return CommandLine{std::nullopt, kExitUsage};
+  return TCommandLine{std::nullopt, kExitUsage};
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  CommandLine line;
+TCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  TCommandLine line;
   bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -63,10 +63,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
       optionsEnd = true;
     } else if (arg == "--help") {
       out << kUsage;
-      return CommandLine{std::nullopt, 0};
+      return TCommandLine{std::nullopt, 0};
     } else if (arg == "--version") {
       out << "vyr " VYR_VERSION "\n";
-      return CommandLine{std::nullopt, 0};
+      return TCommandLine{std::nullopt, 0};
     } else if (Among(kToolkitOptionsWithValue, name)) {
       if (i + 1 >= argc) return UsageError(err, "option " + std::string(arg) + " needs a value");
       ++i;

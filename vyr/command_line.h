@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-struct CommandLine {
+struct TCommandLine {
   // The program file to open once the windows are up, as given.
   std::optional<std::string> file;
   // Set when the program is to end at once with this status: 0 after --help or --version,
@@ -16,4 +16,4 @@ struct CommandLine {
   std::optional<int> exitStatus;
 };
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+TCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

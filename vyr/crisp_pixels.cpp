@@ -16,9 +16,9 @@ int PictureIndex(int u, qreal ratio, int count) {
   return std::min(static_cast<int>(std::floor(u / ratio)), count - 1);
 }
 
-class CrispIconEngine : public QIconEngine {
+class TCrispIconEngine : public QIconEngine {
  public:
-  explicit CrispIconEngine(QImage picture) : picture_(std::move(picture)) {}
+  explicit TCrispIconEngine(QImage picture) : picture_(std::move(picture)) {}
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
     // Never larger than the picture, as an icon of one pixmap.
@@ -51,7 +51,7 @@ class CrispIconEngine : public QIconEngine {
     painter->drawPixmap(rect.topLeft(), shown);
   }
 
-  QIconEngine* clone() const override { return new CrispIconEngine(picture_); }
+  QIconEngine* clone() const override { return new TCrispIconEngine(picture_); }
 
  private:
   const QImage picture_;
@@ -77,4 +77,4 @@ QImage DevicePixels(const QImage& picture, qreal ratio) {
   return shown;
 }
 
-QIcon CrispIcon(const QImage& picture) { return QIcon(new CrispIconEngine(picture)); }
+QIcon CrispIcon(const QImage& picture) { return QIcon(new TCrispIconEngine(picture)); }

@@ -11,16 +11,16 @@
 
 namespace {
 
-Desktop* replacement = nullptr;
+TDesktop* replacement = nullptr;
 
 }  // namespace
 
-Desktop& Desktop::Current() {
-  static RealDesktop real;
+TDesktop& TDesktop::Current() {
+  static TRealDesktop real;
   return replacement != nullptr ? *replacement : real;
 }
 
-void Desktop::Replace(Desktop* desktop) { replacement = desktop; }
+void TDesktop::Replace(TDesktop* desktop) { replacement = desktop; }
 
 QStringList FileDialogFolders() {
   return {QFile::decodeName(QByteArray::fromStdString(vyr::RecoveryFolder())),
@@ -35,9 +35,9 @@ QList<QUrl> SidebarPlaces(QList<QUrl> places, const QStringList& folders) {
   return places;
 }
 
-std::optional<QString> RealDesktop::ChooseFile(QWidget* owner, FileDialogMode mode, const QString& filter,
+std::optional<QString> TRealDesktop::ChooseFile(QWidget* owner, TFileDialogMode mode, const QString& filter,
                                                const QString& fileName) {
-  const bool open = mode == FileDialogMode::Open;
+  const bool open = mode == TFileDialogMode::fdOpen;
   QFileDialog dialog(owner, open ? QStringLiteral("開く") : QStringLiteral("名前を付けて保存"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   // No question before a file is replaced, and no check that a file to open exists: the
@@ -68,9 +68,9 @@ std::optional<QString> RealDesktop::ChooseFile(QWidget* owner, FileDialogMode mo
   return chosen;
 }
 
-void RealDesktop::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
+void TRealDesktop::ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
   QMessageBox box(icon, kApplicationTitle, text, QMessageBox::Ok, owner);
   box.exec();
 }
 
-void RealDesktop::OpenDocument(const QUrl& url) { QDesktopServices::openUrl(url); }
+void TRealDesktop::OpenDocument(const QUrl& url) { QDesktopServices::openUrl(url); }

@@ -15,13 +15,13 @@ class QWidget;
 // The application title: the caption of every message box of the program.
 inline const QString kApplicationTitle = QStringLiteral("ＶＹＲ");
 
-enum class FileDialogMode { Open, Save };
+enum class TFileDialogMode { fdOpen, fdSave };
 
-class Desktop {
+class TDesktop {
  public:
-  virtual ~Desktop() = default;
+  virtual ~TDesktop() = default;
   // The full path the user chose, or nothing when the dialog was cancelled.
-  virtual std::optional<QString> ChooseFile(QWidget* owner, FileDialogMode mode, const QString& filter,
+  virtual std::optional<QString> ChooseFile(QWidget* owner, TFileDialogMode mode, const QString& filter,
                                             const QString& fileName) = 0;
   // A message box with one OK button, captioned with the application title; returns when
   // it is closed.
@@ -30,9 +30,9 @@ class Desktop {
   virtual void OpenDocument(const QUrl& url) = 0;
 
   // The desktop in use: the real one unless a test has put another in its place.
-  static Desktop& Current();
+  static TDesktop& Current();
   // Puts a desktop in place (nullptr puts the real one back). The caller keeps ownership.
-  static void Replace(Desktop* desktop);
+  static void Replace(TDesktop* desktop);
 };
 
 // The folders the file dialogs offer in their side bar after the usual places: the folder
@@ -43,9 +43,9 @@ QList<QUrl> SidebarPlaces(QList<QUrl> places, const QStringList& folders);
 
 // The real desktop: Qt's own file dialog (drivable by keyboard on every platform), message
 // boxes and the desktop services.
-class RealDesktop : public Desktop {
+class TRealDesktop : public TDesktop {
  public:
-  std::optional<QString> ChooseFile(QWidget* owner, FileDialogMode mode, const QString& filter,
+  std::optional<QString> ChooseFile(QWidget* owner, TFileDialogMode mode, const QString& filter,
                                     const QString& fileName) override;
   void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text) override;
   void OpenDocument(const QUrl& url) override;

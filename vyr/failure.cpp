@@ -8,5 +8,5 @@ QString FailureText(const QString& message) {
 }
 
 void ShowFailure(QWidget* owner, const QString& message) {
-  Desktop::Current().ShowMessage(owner, QMessageBox::Critical, FailureText(message));
+  TDesktop::Current().ShowMessage(owner, QMessageBox::Critical, FailureText(message));
 }

@@ -1,7 +1,7 @@
 #include "file_dialog.h"
 
-bool FileDialog::Execute(QWidget* owner) {
-  const std::optional<QString> chosen = Desktop::Current().ChooseFile(owner, Mode, Filter, FileName);
+bool TFileDialog::Execute(QWidget* owner) {
+  const std::optional<QString> chosen = TDesktop::Current().ChooseFile(owner, Mode, Filter, FileName);
   if (!chosen) return false;
   FileName = *chosen;
   return true;

@@ -8,17 +8,17 @@
 
 class QWidget;
 
-class FileDialog {
+class TFileDialog {
  public:
   // The filter in Qt's form, "description (pattern)".
-  FileDialog(FileDialogMode mode, QString filter, QString fileName)
+  TFileDialog(TFileDialogMode mode, QString filter, QString fileName)
       : Mode(mode), Filter(std::move(filter)), FileName(std::move(fileName)) {}
 
   // Shows the dialog offering FileName. When the user chooses, FileName becomes the full
   // path chosen and the result is true; a cancel changes nothing.
   bool Execute(QWidget* owner);
 
-  const FileDialogMode Mode;
+  const TFileDialogMode Mode;
   const QString Filter;
   QString FileName;
 };

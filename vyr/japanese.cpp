@@ -16,7 +16,7 @@ constexpr int kSizeColumn = 1;
 constexpr int kDateColumn = 3;
 
 // The dialog's own list, with its sizes and dates written in the program's language.
-class JapaneseFileList : public QIdentityProxyModel {
+class TJapaneseFileList : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
 
@@ -48,4 +48,4 @@ void UseJapaneseQtTexts(QCoreApplication& application) {
   }
 }
 
-void UseJapaneseFileList(QFileDialog& dialog) { dialog.setProxyModel(new JapaneseFileList(&dialog)); }
+void UseJapaneseFileList(QFileDialog& dialog) { dialog.setProxyModel(new TJapaneseFileList(&dialog)); }

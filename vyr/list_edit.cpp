@@ -75,7 +75,7 @@ qsizetype LongestLine(const QString& text) {
   }
 }
 
-[[noreturn]] void ThrowLimit() { throw vyr::VyrError(kLimitMessage.toStdString()); }
+[[noreturn]] void ThrowLimit() { throw vyr::TVyrError(kLimitMessage.toStdString()); }
 
 // A form mark has no glyph in the list's face, and font merging would take one from some
 // other face, whose taller cell moves the line's baseline; drawn in the list's face alone, the
@@ -119,7 +119,7 @@ void KeepCaretOffMarks(QPlainTextEdit* edit) {
 
 QString StorableText(const QString& text) { return ListText(ToCp932(WithoutFormMarks(text))); }
 
-ListEdit::ListEdit(QWidget* parent) : QPlainTextEdit(parent) {
+TListEdit::TListEdit(QWidget* parent) : QPlainTextEdit(parent) {
   connect(document(), &QTextDocument::contentsChange, this,
           [this](int from, int, int added) { KeepMarksInTheListFace(document(), from, added); });
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { KeepCaretOffMarks(this); });
@@ -130,16 +130,16 @@ ListEdit::ListEdit(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Only direct keyboard input: double-byte text comes in by pasting or from a file.
   setAttribute(Qt::WA_InputMethodEnabled, false);
-  connect(this, &QPlainTextEdit::textChanged, this, &ListEdit::ClearMarkedLine);
+  connect(this, &QPlainTextEdit::textChanged, this, &TListEdit::ClearMarkedLine);
 }
 
-std::string ListEdit::ListingBytes() const {
+std::string TListEdit::ListingBytes() const {
   QString text = document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return ToCp932(text);
 }
 
-void ListEdit::SetListing(std::string_view cp932) {
+void TListEdit::SetListing(std::string_view cp932) {
   const QString text = ListText(cp932);
   if (text.size() > kListCapacity || LongestLine(text) > kLineCapacity) ThrowLimit();
   // A new text starts a new history; recording the old one for undo only costs time.
@@ -148,7 +148,7 @@ void ListEdit::SetListing(std::string_view cp932) {
   document()->setUndoRedoEnabled(true);
 }
 
-void ListEdit::WriteBack(std::string_view cp932) {
+void TListEdit::WriteBack(std::string_view cp932) {
   const QString now = ListText(cp932);
   QString before = document()->toRawText();
   before.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -169,9 +169,9 @@ void ListEdit::WriteBack(std::string_view cp932) {
   cursor.endEditBlock();
 }
 
-int ListEdit::CaretLine() const { return document()->findBlock(textCursor().selectionStart()).blockNumber() + 1; }
+int TListEdit::CaretLine() const { return document()->findBlock(textCursor().selectionStart()).blockNumber() + 1; }
 
-void ListEdit::keyPressEvent(QKeyEvent* event) {
+void TListEdit::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & Qt::ShiftModifier)) {
     // Shift+Enter would break the line for display only; a line break here is always a new line.
@@ -208,17 +208,17 @@ void ListEdit::keyPressEvent(QKeyEvent* event) {
   QPlainTextEdit::keyPressEvent(event);
 }
 
-void ListEdit::keyReleaseEvent(QKeyEvent* event) {
+void TListEdit::keyReleaseEvent(QKeyEvent* event) {
   QPlainTextEdit::keyReleaseEvent(event);
   emit KeyReleased();
 }
 
-void ListEdit::mouseReleaseEvent(QMouseEvent* event) {
+void TListEdit::mouseReleaseEvent(QMouseEvent* event) {
   QPlainTextEdit::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton) emit Clicked();
 }
 
-QMimeData* ListEdit::createMimeDataFromSelection() const {
+QMimeData* TListEdit::createMimeDataFromSelection() const {
   QString text = textCursor().selectedText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   auto* data = new QMimeData;
@@ -228,7 +228,7 @@ QMimeData* ListEdit::createMimeDataFromSelection() const {
   return data;
 }
 
-void ListEdit::insertFromMimeData(const QMimeData* source) {
+void TListEdit::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) return;
   Guarded(this, [&] {
     // Text from the list keeps each code it had; text from elsewhere takes the preferred ones.
@@ -248,15 +248,15 @@ void ListEdit::insertFromMimeData(const QMimeData* source) {
   });
 }
 
-QVariant ListEdit::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, QVariant()); }
+QVariant TListEdit::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, QVariant()); }
 
-QVariant ListEdit::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+QVariant TListEdit::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
   // Only direct keyboard input is typed: no input method composes into the list.
   if (query == Qt::ImEnabled) return false;
   return QPlainTextEdit::inputMethodQuery(query, argument);
 }
 
-void ListEdit::inputMethodEvent(QInputMethodEvent* event) {
+void TListEdit::inputMethodEvent(QInputMethodEvent* event) {
   // Nothing is composed in the list; text a platform commits all the same is typed as what
   // the file would store.
   event->accept();
@@ -269,7 +269,7 @@ void ListEdit::inputMethodEvent(QInputMethodEvent* event) {
   });
 }
 
-void ListEdit::MarkLine(int line) {
+void TListEdit::MarkLine(int line) {
   const QTextBlock block = document()->findBlockByNumber(line - 1);
   if (line < 1 || !block.isValid()) {
     ClearMarkedLine();
@@ -290,13 +290,13 @@ void ListEdit::MarkLine(int line) {
   ScrollIntoView(block);
 }
 
-void ListEdit::ClearMarkedLine() {
+void TListEdit::ClearMarkedLine() {
   if (markedLine_ == 0) return;
   markedLine_ = 0;
   setExtraSelections({});
 }
 
-void ListEdit::ScrollIntoView(const QTextBlock& block) {
+void TListEdit::ScrollIntoView(const QTextBlock& block) {
   // The vertical scroll bar counts display rows: its value is the row at the top.
   QScrollBar* bar = verticalScrollBar();
   const int first = block.firstLineNumber();
@@ -308,7 +308,7 @@ void ListEdit::ScrollIntoView(const QTextBlock& block) {
   bar->setValue(first - std::max(0, (visible - rows) / 2));
 }
 
-void ListEdit::paintEvent(QPaintEvent* event) {
+void TListEdit::paintEvent(QPaintEvent* event) {
   // The mark's own full width runs from where the text starts to where it wraps; the rows
   // are filled beforehand from edge to edge, so that the document's margins, where nothing
   // is drawn, are marked too. The text is drawn over them.

@@ -16,11 +16,11 @@ class QTextBlock;
 inline constexpr qsizetype kListCapacity = 16 * 1024 * 1024;
 inline constexpr qsizetype kLineCapacity = 64 * 1024;
 
-class ListEdit : public QPlainTextEdit {
+class TListEdit : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit ListEdit(QWidget* parent);
+  explicit TListEdit(QWidget* parent);
 
   // The whole text as code page 932 bytes, lines separated by "\r\n".
   std::string ListingBytes() const;

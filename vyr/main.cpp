@@ -11,7 +11,7 @@
 
 int main(int argc, char* argv[]) {
   // Read before the toolkit starts, which needs a display.
-  const CommandLine line = ParseCommandLine(argc, argv, std::cout, std::cerr);
+  const TCommandLine line = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (line.exitStatus) return *line.exitStatus;
 
   QApplication application(argc, argv);

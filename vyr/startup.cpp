@@ -9,13 +9,13 @@ namespace {
 
 // The desktop in use, except that the next open dialog is answered with one path without
 // being shown.
-class ChosenFileDesktop : public Desktop {
+class TChosenFileDesktop : public TDesktop {
  public:
-  ChosenFileDesktop(Desktop& next, QString path) : next_(next), path_(std::move(path)) {}
+  TChosenFileDesktop(TDesktop& next, QString path) : next_(next), path_(std::move(path)) {}
 
-  std::optional<QString> ChooseFile(QWidget* owner, FileDialogMode mode, const QString& filter,
+  std::optional<QString> ChooseFile(QWidget* owner, TFileDialogMode mode, const QString& filter,
                                     const QString& fileName) override {
-    if (answered_ || mode != FileDialogMode::Open) return next_.ChooseFile(owner, mode, filter, fileName);
+    if (answered_ || mode != TFileDialogMode::fdOpen) return next_.ChooseFile(owner, mode, filter, fileName);
     answered_ = true;
     return path_;
   }
@@ -25,7 +25,7 @@ class ChosenFileDesktop : public Desktop {
   void OpenDocument(const QUrl& url) override { next_.OpenDocument(url); }
 
  private:
-  Desktop& next_;
+  TDesktop& next_;
   const QString path_;
   bool answered_ = false;
 };
@@ -45,11 +45,11 @@ void TWindows::ShowMain() {
 }
 
 void TWindows::OpenAtStart(const QString& file) {
-  Desktop& previous = Desktop::Current();
-  ChosenFileDesktop chosen(previous, QDir::cleanPath(QDir::current().absoluteFilePath(file)));
-  Desktop::Replace(&chosen);
+  TDesktop& previous = TDesktop::Current();
+  TChosenFileDesktop chosen(previous, QDir::cleanPath(QDir::current().absoluteFilePath(file)));
+  TDesktop::Replace(&chosen);
   // The command runs through its own failure handler: a file that cannot be read shows the
   // open command's message and the program goes on.
   FormM.N1->trigger();
-  Desktop::Replace(&previous);
+  TDesktop::Replace(&previous);
 }

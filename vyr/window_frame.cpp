@@ -9,9 +9,9 @@
 namespace {
 
 // Watches one window through its first showing, until its frame is known.
-class OuterPlacement : public QObject {
+class TOuterPlacement : public QObject {
  public:
-  OuterPlacement(QWidget* window, QPoint place, std::optional<QSize> outerSize)
+  TOuterPlacement(QWidget* window, QPoint place, std::optional<QSize> outerSize)
       : QObject(window), window_(window), place_(place), outerSize_(outerSize) {
     // Qt places a window by its frame only while nothing has resized it since its native
     // window was made: a window that sizes itself to its contents takes that size now.
@@ -76,5 +76,5 @@ void SetBackground(QWidget* widget, const QColor& color) {
 QColor ButtonFaceColor() { return QApplication::palette().color(QPalette::Button); }
 
 void PlaceOuterCorner(QWidget* window, QPoint place, std::optional<QSize> outerSize) {
-  new OuterPlacement(window, place, outerSize);
+  new TOuterPlacement(window, place, outerSize);
 }

@@ -7,14 +7,14 @@
 namespace vyr {
 namespace {
 
-struct ExtensionCase {
+struct TExtensionCase {
   const char* name;
   const char* extension;
   const char* expected;
 };
 
 TEST(ApplyExtensionRule, AppendsUnlessTheLastBytesAreTheExtension) {
-  const ExtensionCase cases[] = {
+  const TExtensionCase cases[] = {
       {"house", ".vyr", "house.vyr"},
       {"house.vyr", ".vyr", "house.vyr"},
       {"house.VYR", ".vyr", "house.VYR.vyr"},
@@ -34,18 +34,18 @@ TEST(ApplyExtensionRule, AppendsUnlessTheLastBytesAreTheExtension) {
       {"pic.JPG", ".jpg", "pic.JPG.jpg"},
       {"絵.jpg", ".jpg", "絵.jpg"},
   };
-  for (const ExtensionCase& c : cases) {
+  for (const TExtensionCase& c : cases) {
     EXPECT_EQ(ApplyExtensionRule(c.name, c.extension), c.expected) << '"' << c.name << '"';
   }
 }
 
-struct BaseNameCase {
+struct TBaseNameCase {
   const char* path;
   const char* expected;
 };
 
 TEST(BaseName, IsTheLastPartWithoutItsExtension) {
-  const BaseNameCase cases[] = {
+  const TBaseNameCase cases[] = {
       {"C:\\work\\house.vyr", "house"},
       {"C:\\work\\my.house.vyr", "my.house"},
       {"C:\\work\\plan", "plan"},
@@ -62,7 +62,7 @@ TEST(BaseName, IsTheLastPartWithoutItsExtension) {
       {"", ""},
       {"/home/me/家.vyr", "家"},
   };
-  for (const BaseNameCase& c : cases) {
+  for (const TBaseNameCase& c : cases) {
     EXPECT_EQ(BaseName(c.path), c.expected) << '"' << c.path << '"';
   }
 }

@@ -25,14 +25,14 @@
 namespace vyr {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using TBytes = std::vector<std::uint8_t>;
 using testing::ReadBytes;
-using testing::ScratchFolder;
+using testing::TScratchFolder;
 using testing::WriteBytes;
 
 // Smooth colour ramps for the lossy coder, with solid squares of pure colours on top.
-Surface TestPicture() {
-  Surface surface(kPictureWidth, kPictureHeight);
+TSurface TestPicture() {
+  TSurface surface(kPictureWidth, kPictureHeight);
   for (int row = 0; row < surface.Height(); ++row) {
     for (int col = 0; col < surface.Width(); ++col) {
       surface.SetPixel(col, row,
@@ -50,24 +50,24 @@ Surface TestPicture() {
 }
 
 // The surface's bytes, rows from the top, red, green, blue.
-Bytes PixelsOf(const Surface& surface) {
-  return Bytes(surface.Data(), surface.Data() + surface.Stride() * static_cast<std::size_t>(surface.Height()));
+TBytes PixelsOf(const TSurface& surface) {
+  return TBytes(surface.Data(), surface.Data() + surface.Stride() * static_cast<std::size_t>(surface.Height()));
 }
 
-std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
+std::uint32_t Le32(const TBytes& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
 }
 
-std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsString(const TBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(EncodeBmp, WritesTheHeaderAndBottomUpPaddedRows) {
-  Surface surface(3, 2);
+  TSurface surface(3, 2);
   surface.SetPixel(0, 0, MakeColor(255, 0, 0));
   surface.SetPixel(1, 0, MakeColor(0, 255, 0));
   surface.SetPixel(2, 0, MakeColor(0, 0, 255));
   surface.SetPixel(0, 1, MakeColor(1, 2, 3));
   surface.SetPixel(2, 1, MakeColor(0, 0, 0));
-  const Bytes expected = {
+  const TBytes expected = {
       'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,           // file header
       40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,           // size, width, height, planes, depth
       0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // no compression,
@@ -79,7 +79,7 @@ TEST(EncodeBmp, WritesTheHeaderAndBottomUpPaddedRows) {
 }
 
 // A reader for just the bitmaps the writer makes: 24 bits a pixel, bottom-up rows.
-Bytes DecodeBmp(const Bytes& file, int& width, int& height) {
+TBytes DecodeBmp(const TBytes& file, int& width, int& height) {
   EXPECT_EQ(file.at(0), 'B');
   EXPECT_EQ(file.at(1), 'M');
   EXPECT_EQ(Le32(file, 2), file.size());
@@ -90,7 +90,7 @@ Bytes DecodeBmp(const Bytes& file, int& width, int& height) {
   const std::size_t rowSize = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
   EXPECT_EQ(Le32(file, 34), rowSize * height);
   EXPECT_EQ(offset + rowSize * height, file.size());
-  Bytes pixels;
+  TBytes pixels;
   for (int row = height - 1; row >= 0; --row) {
     const std::size_t start = offset + static_cast<std::size_t>(row) * rowSize;
     for (int col = 0; col < width; ++col) {
@@ -103,8 +103,8 @@ Bytes DecodeBmp(const Bytes& file, int& width, int& height) {
 }
 
 TEST(EncodeBmp, CarriesThePicturePixelForPixel) {
-  const Surface picture = TestPicture();
-  const Bytes file = EncodeBmp(picture);
+  const TSurface picture = TestPicture();
+  const TBytes file = EncodeBmp(picture);
   EXPECT_EQ(file.size(), 54u + 1924u * 481u);
   int width = 0;
   int height = 0;
@@ -114,29 +114,29 @@ TEST(EncodeBmp, CarriesThePicturePixelForPixel) {
   for (std::size_t at = 38; at < 54; ++at) EXPECT_EQ(file[at], 0) << "byte " << at;
 }
 
-struct JpegDecodeErrors {
+struct TJpegDecodeErrors {
   jpeg_error_mgr manager;
   std::jmp_buf escape;
 };
 
 [[noreturn]] void LeaveDecoder(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegDecodeErrors*>(cinfo->err)->escape, 1);
+  std::longjmp(reinterpret_cast<TJpegDecodeErrors*>(cinfo->err)->escape, 1);
 }
 
-struct DecodedJpeg {
+struct TDecodedJpeg {
   int width = 0;
   int height = 0;
   int components = 0;
-  Bytes pixels;
+  TBytes pixels;
 };
 
-struct JpegDecodeJob {
+struct TJpegDecodeJob {
   jpeg_decompress_struct cinfo;
-  JpegDecodeErrors errors;
-  DecodedJpeg* out;
+  TJpegDecodeErrors errors;
+  TDecodedJpeg* out;
 };
 
-bool RunJpegDecoder(JpegDecodeJob& job, const Bytes& file) {
+bool RunJpegDecoder(TJpegDecodeJob& job, const TBytes& file) {
   job.cinfo.err = jpeg_std_error(&job.errors.manager);
   job.errors.manager.error_exit = LeaveDecoder;
   if (setjmp(job.errors.escape) != 0) return false;
@@ -157,9 +157,9 @@ bool RunJpegDecoder(JpegDecodeJob& job, const Bytes& file) {
   return true;
 }
 
-DecodedJpeg DecodeJpeg(const Bytes& file) {
-  DecodedJpeg decoded;
-  JpegDecodeJob job{};
+TDecodedJpeg DecodeJpeg(const TBytes& file) {
+  TDecodedJpeg decoded;
+  TJpegDecodeJob job{};
   job.out = &decoded;
   EXPECT_TRUE(RunJpegDecoder(job, file));
   jpeg_destroy_decompress(&job.cinfo);
@@ -167,16 +167,16 @@ DecodedJpeg DecodeJpeg(const Bytes& file) {
 }
 
 TEST(EncodeJpeg, DecodesToThePictureWithinTheLossesOfQuality90) {
-  const Surface picture = TestPicture();
-  const Bytes file = EncodeJpeg(picture);
+  const TSurface picture = TestPicture();
+  const TBytes file = EncodeJpeg(picture);
   ASSERT_GE(file.size(), 4u);
-  EXPECT_EQ(AsString(Bytes(file.begin(), file.begin() + 4)), "\xFF\xD8\xFF\xE0");  // JFIF
-  const DecodedJpeg decoded = DecodeJpeg(file);
+  EXPECT_EQ(AsString(TBytes(file.begin(), file.begin() + 4)), "\xFF\xD8\xFF\xE0");  // JFIF
+  const TDecodedJpeg decoded = DecodeJpeg(file);
   ASSERT_EQ(decoded.width, 641);
   ASSERT_EQ(decoded.height, 481);
   EXPECT_EQ(decoded.components, 3);
 
-  const Bytes original = PixelsOf(picture);
+  const TBytes original = PixelsOf(picture);
   ASSERT_EQ(decoded.pixels.size(), original.size());
   double total = 0;
   for (std::size_t i = 0; i < original.size(); ++i) total += std::abs(decoded.pixels[i] - original[i]);
@@ -189,7 +189,7 @@ TEST(EncodeJpeg, DecodesToThePictureWithinTheLossesOfQuality90) {
 }
 
 TEST(EncodeJpeg, AWhitePictureStaysWhite) {
-  const DecodedJpeg decoded = DecodeJpeg(EncodeJpeg(Surface(kPictureWidth, kPictureHeight)));
+  const TDecodedJpeg decoded = DecodeJpeg(EncodeJpeg(TSurface(kPictureWidth, kPictureHeight)));
   ASSERT_EQ(decoded.width, 641);
   ASSERT_EQ(decoded.height, 481);
   for (const std::uint8_t value : decoded.pixels) ASSERT_GE(value, 254);
@@ -201,42 +201,42 @@ bool HasProgram(const std::string& name) { return std::system(("command -v " + n
 // so it writes what the library's own command-line encoder writes with those options.
 TEST(EncodeJpeg, EqualsTheLibrarysOwnEncoderByteForByte) {
   if (!HasProgram("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
-  const ScratchFolder folder;
-  const Surface picture = TestPicture();
+  const TScratchFolder folder;
+  const TSurface picture = TestPicture();
   const std::string header = "P6\n641 481\n255\n";
   WriteBytes(folder / "picture.ppm", header + AsString(PixelsOf(picture)));
   const std::string command = "cjpeg -quality 90 -dct float -baseline -outfile '" + (folder / "cjpeg.jpg") + "' '" +
                               (folder / "picture.ppm") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const Bytes ours = EncodeJpeg(picture);
+  const TBytes ours = EncodeJpeg(picture);
   EXPECT_TRUE(AsString(ours) == ReadBytes(folder / "cjpeg.jpg")) << "the encodings differ";
 }
 
 TEST(EncodeJpeg, ReportsTheLibrarysMessageNumber) {
   try {
-    EncodeJpeg(Surface(0, 0));
+    EncodeJpeg(TSurface(0, 0));
     ADD_FAILURE() << "encoded an empty picture";
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     EXPECT_EQ(e.what(), testing::JpegErrorText(JERR_EMPTY_IMAGE));
   }
 }
 
 TEST(WriteJpegFile, AnEncoderErrorKeepsTheOldFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   WriteBytes(folder / "pic.jpg", "old picture");
-  EXPECT_THROW(WriteJpegFile(folder / "pic.jpg", Surface(0, 0)), VyrError);
+  EXPECT_THROW(WriteJpegFile(folder / "pic.jpg", TSurface(0, 0)), TVyrError);
   EXPECT_EQ(ReadBytes(folder / "pic.jpg"), "old picture");
-  EXPECT_THROW(WriteJpegFile(folder / "new.jpg", Surface(0, 0)), VyrError);
+  EXPECT_THROW(WriteJpegFile(folder / "new.jpg", TSurface(0, 0)), TVyrError);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"pic.jpg"});
 }
 
-struct DecodedPng {
+struct TDecodedPng {
   png_image image;
-  Bytes pixels;
+  TBytes pixels;
 };
 
-DecodedPng DecodePng(const Bytes& file) {
-  DecodedPng decoded{};
+TDecodedPng DecodePng(const TBytes& file) {
+  TDecodedPng decoded{};
   decoded.image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&decoded.image, file.data(), file.size()) == 0) {
     ADD_FAILURE() << decoded.image.message;
@@ -251,9 +251,9 @@ DecodedPng DecodePng(const Bytes& file) {
 }
 
 TEST(EncodePng, IsAn8BitRgbImageWithoutInterlace) {
-  const Bytes file = EncodePng(Surface(5, 3));
+  const TBytes file = EncodePng(TSurface(5, 3));
   ASSERT_GE(file.size(), 33u);
-  EXPECT_EQ(AsString(Bytes(file.begin(), file.begin() + 16)), std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+  EXPECT_EQ(AsString(TBytes(file.begin(), file.begin() + 16)), std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
   const auto be32 = [&](std::size_t at) {
     return (std::uint32_t{file[at]} << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
   };
@@ -265,8 +265,8 @@ TEST(EncodePng, IsAn8BitRgbImageWithoutInterlace) {
 }
 
 TEST(EncodePng, DecodesToTheSamePixels) {
-  const Surface picture = TestPicture();
-  const DecodedPng decoded = DecodePng(EncodePng(picture));
+  const TSurface picture = TestPicture();
+  const TDecodedPng decoded = DecodePng(EncodePng(picture));
   EXPECT_EQ(decoded.image.width, 641u);
   EXPECT_EQ(decoded.image.height, 481u);
   EXPECT_TRUE(decoded.pixels == PixelsOf(picture)) << "the pixels differ";
@@ -274,16 +274,16 @@ TEST(EncodePng, DecodesToTheSamePixels) {
 
 TEST(EncodePng, ReportsTheLibrarysError) {
   try {
-    EncodePng(Surface(0, 0));
+    EncodePng(TSurface(0, 0));
     ADD_FAILURE() << "encoded an empty picture";
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     EXPECT_EQ(std::string(e.what()).rfind(testing::kPngErrorPrefixText, 0), 0u) << e.what();
   }
 }
 
 TEST(WritePictureFiles, WriteTheEncodingsAndReplaceOldFiles) {
-  const ScratchFolder folder;
-  const Surface picture = TestPicture();
+  const TScratchFolder folder;
+  const TSurface picture = TestPicture();
   WriteBytes(folder / "pic.bmp", "old");
   WriteBmpFile(folder / "pic.bmp", picture);
   WriteJpegFile(folder / "pic.jpg", picture);
@@ -295,13 +295,13 @@ TEST(WritePictureFiles, WriteTheEncodingsAndReplaceOldFiles) {
 }
 
 TEST(WritePictureFiles, RefuseAFolderAsTheName) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::string path = folder / "pic.bmp";
   ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
   try {
-    WriteBmpFile(path, Surface(2, 2));
+    WriteBmpFile(path, TSurface(2, 2));
     ADD_FAILURE() << "wrote over a folder";
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     EXPECT_EQ(e.what(), testing::CannotCreateText(path));
   }
 }

@@ -17,17 +17,17 @@ namespace {
 
 using namespace std::string_literals;
 using testing::ReadBytes;
-using testing::ScratchFolder;
+using testing::TScratchFolder;
 using testing::WriteBytes;
 
-struct TextCase {
+struct TTextCase {
   const char* what;
   std::string bytes;
   std::string expected;
 };
 
 TEST(ProgramTextFromBytes, EndsLinesWithCrLfAndStopsAtZero) {
-  const TextCase cases[] = {
+  const TTextCase cases[] = {
       {"empty file", "", ""},
       {"CR LF kept", "REM\r\nEND\r\n", "REM\r\nEND\r\n"},
       {"lone LF", "REM\nEND\n", "REM\r\nEND\r\n"},
@@ -50,19 +50,19 @@ TEST(ProgramTextFromBytes, EndsLinesWithCrLfAndStopsAtZero) {
       {"bytes that are no code page 932", "\x80\xA0\xFD\xFE\xFF\n", "\x80\xA0\xFD\xFE\xFF\r\n"},
       {"half-width katakana", "\xB1\xDD\n", "\xB1\xDD\r\n"},
   };
-  for (const TextCase& c : cases) {
+  for (const TTextCase& c : cases) {
     EXPECT_EQ(ProgramTextFromBytes(c.bytes), c.expected) << c.what;
   }
 }
 
 TEST(ReadProgramFile, GivesTheTextOfTheFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   WriteBytes(folder / "house.vyr", "REM \x89\xC6\nLINE 1 2 3 4 5\rEND\n\0junk"s);
   EXPECT_EQ(ReadProgramFile(folder / "house.vyr"), "REM \x89\xC6\r\nLINE 1 2 3 4 5\r\nEND\r\n");
 }
 
 TEST(ReadProgramFile, ReadsALargeFileWhole) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   std::string bytes;
   std::string expected;
   for (int line = 0; line < 100000; ++line) {
@@ -79,14 +79,14 @@ void ExpectCannotOpen(const std::string& path, int systemCode) {
   try {
     ReadProgramFile(path);
     ADD_FAILURE() << "read " << path;
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     EXPECT_EQ(e.what(), testing::CannotOpenText(path));
     EXPECT_EQ(e.SystemCode(), systemCode) << path;
   }
 }
 
 TEST(ReadProgramFile, RefusesWhatIsNoReadableFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   WriteBytes(folder / "plain.vyr", "REM\r\n");
   ASSERT_EQ(mkdir((folder / "folder.vyr").c_str(), 0755), 0);
   ExpectCannotOpen(folder / "missing.vyr", ENOENT);
@@ -96,13 +96,13 @@ TEST(ReadProgramFile, RefusesWhatIsNoReadableFile) {
 }
 
 TEST(ReadProgramFile, RefusesANamedPipeWithoutWaitingForAWriter) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   ASSERT_EQ(mkfifo((folder / "pipe.vyr").c_str(), 0644), 0);
   ExpectCannotOpen(folder / "pipe.vyr", 0);  // no system reason: it is just no plain file
 }
 
 TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
   const std::string secret = folder / "secret.vyr";
   WriteBytes(secret, "REM\r\n");
@@ -111,7 +111,7 @@ TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
   EXPECT_EQ(testing::AsActor([&] {
               try {
                 ReadProgramFile(secret);
-              } catch (const VyrError& e) {
+              } catch (const TVyrError& e) {
                 EXPECT_EQ(e.SystemCode(), EACCES);
                 return std::string(e.what());
               }
@@ -121,7 +121,7 @@ TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
 }
 
 TEST(WriteProgramFile, StoresTheTextUnchanged) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::string texts[] = {
       "REM\r\nEND\r\n",
       "",
@@ -135,20 +135,20 @@ TEST(WriteProgramFile, StoresTheTextUnchanged) {
 }
 
 TEST(WriteProgramFile, DefaultListingIsTenBytes) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   WriteProgramFile(folder / "noname.vyr", "REM\r\nEND\r\n");
   EXPECT_EQ(ReadBytes(folder / "noname.vyr").size(), 10u);
   EXPECT_EQ(ReadProgramFile(folder / "noname.vyr"), "REM\r\nEND\r\n");
 }
 
 TEST(WriteProgramFile, FailureKeepsTheOldFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   WriteBytes(folder / "kept.vyr", "REM old\r\n");
   ASSERT_EQ(chmod((folder / "kept.vyr").c_str(), 0444), 0);
   try {
     WriteProgramFile(folder / "kept.vyr", "REM new\r\n");
     ADD_FAILURE() << "wrote a read-only file";
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     EXPECT_EQ(e.what(), testing::CannotCreateText(folder / "kept.vyr"));
   }
   EXPECT_EQ(ReadBytes(folder / "kept.vyr"), "REM old\r\n");

@@ -19,13 +19,13 @@ namespace vyr {
 namespace {
 
 using testing::ReadBytes;
-using testing::ScratchFolder;
+using testing::TScratchFolder;
 using testing::WriteBytes;
 
 // Sets (or, with nothing, unsets) an environment variable for one test.
-class ScopedVariable {
+class TScopedVariable {
  public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+  TScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = getenv(name)) old_ = old;
     if (value) {
       setenv(name, value->c_str(), 1);
@@ -33,7 +33,7 @@ class ScopedVariable {
       unsetenv(name);
     }
   }
-  ~ScopedVariable() {
+  ~TScopedVariable() {
     if (old_) {
       setenv(name_, old_->c_str(), 1);
     } else {
@@ -78,8 +78,8 @@ TEST(RecoveryFolder, FollowsTheStateFolderOfTheUser) {
       {"state", "/home/ann", "/home/ann/.local/state/vyr/recovered"},
   };
   for (const auto& c : cases) {
-    const ScopedVariable state("XDG_STATE_HOME", c.state);
-    const ScopedVariable home("HOME", c.home);
+    const TScopedVariable state("XDG_STATE_HOME", c.state);
+    const TScopedVariable home("HOME", c.home);
     EXPECT_EQ(RecoveryFolder(), c.folder) << c.state.value_or("unset");
   }
 }
@@ -87,7 +87,7 @@ TEST(RecoveryFolder, FollowsTheStateFolderOfTheUser) {
 TEST(RecoveryCopyName, IsTheLocalTimeTheProgramsNameAndANumber) {
   {
     // 2020-12-16 08:05:09 UTC is 17:05:09 in Japan.
-    const ScopedVariable zone("TZ", "JST-9");
+    const TScopedVariable zone("TZ", "JST-9");
     tzset();
     EXPECT_EQ(RecoveryCopyName(1608105909, "house", 1), "20201216-170509-house.vyr");
   }
@@ -107,7 +107,7 @@ TEST(RecoveryCopyName, IsTheLocalTimeTheProgramsNameAndANumber) {
 }
 
 TEST(KeepRecoveryCopy, WritesANewFileEveryTimeAndNeverOverAnother) {
-  const ScratchFolder scratch;
+  const TScratchFolder scratch;
   const std::string folder = scratch / "state/vyr/recovered";
   const std::time_t when = Then();
   const std::string first = KeepRecoveryCopy(folder, "house", "REM\r\nEND\r\n", when);
@@ -134,20 +134,20 @@ TEST(KeepRecoveryCopy, WritesANewFileEveryTimeAndNeverOverAnother) {
 }
 
 TEST(KeepRecoveryCopy, ReportsAFolderThatCannotBeMade) {
-  const ScratchFolder scratch;
+  const TScratchFolder scratch;
   WriteBytes(scratch / "file", "x");
   const std::string folder = scratch / "file/vyr/recovered";
   try {
     KeepRecoveryCopy(folder, "house", "REM\r\n", Then());
     ADD_FAILURE() << "kept a copy below a file";
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     EXPECT_EQ(std::string(e.what()), testing::CannotCreateText(folder));
   }
   EXPECT_EQ(scratch.Names(), std::vector<std::string>{"file"});
 }
 
 TEST(PruneRecoveryCopies, KeepsTheNewestAndEveryCopyModifiedSince) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::time_t start = Then();
   std::vector<std::string> copies;
   for (int i = 0; i < 8; ++i) {
@@ -183,7 +183,7 @@ TEST(PruneRecoveryCopies, KeepsTheNewestAndEveryCopyModifiedSince) {
 }
 
 TEST(KeepRecoveryCopy, KeepsFiftyCopies) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::time_t start = Then();
   for (int i = 0; i < 60; ++i) KeepRecoveryCopy(folder.Root(), "p", "REM\r\n", start + i);
   const std::vector<std::string> names = folder.Names();

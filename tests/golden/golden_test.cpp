@@ -23,16 +23,16 @@ namespace fs = std::filesystem;
 
 // The PNG file's pixels on a surface of its size; fails the test and gives an empty surface
 // when the file cannot be decoded.
-Surface DecodePngFile(const std::string& path) {
+TSurface DecodePngFile(const std::string& path) {
   const std::string file = testing::ReadBytes(path);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
     ADD_FAILURE() << path << ": " << image.message;
-    return Surface(0, 0);
+    return TSurface(0, 0);
   }
   image.format = PNG_FORMAT_RGB;
-  Surface s(static_cast<int>(image.width), static_cast<int>(image.height));
+  TSurface s(static_cast<int>(image.width), static_cast<int>(image.height));
   if (png_image_finish_read(&image, nullptr, s.Data(), static_cast<png_int_32>(s.Stride()), nullptr) == 0) {
     ADD_FAILURE() << path << ": " << image.message;
     png_image_free(&image);
@@ -52,7 +52,7 @@ std::vector<std::string> Samples() {
 std::string GoldenOf(const std::string& sample) { return std::string(VYR_GOLDEN_DIR) + "/" + sample + ".png"; }
 
 // Where the two pictures first differ, for the failure message.
-std::string FirstDifference(const Surface& drawn, const Surface& golden) {
+std::string FirstDifference(const TSurface& drawn, const TSurface& golden) {
   if (drawn.Width() != golden.Width() || drawn.Height() != golden.Height()) return "the sizes differ";
   for (int r = 0; r < drawn.Height(); ++r)
     for (int c = 0; c < drawn.Width(); ++c)
@@ -75,19 +75,19 @@ TEST(GoldenPictures, EverySampleHasItsPicture) {
 TEST(GoldenPictures, TheInterpreterDrawsEachSampleAsItsPicture) {
   for (const std::string& sample : Samples()) {
     if (!fs::exists(GoldenOf(sample))) continue;
-    TextListing listing(ReadProgramFile(std::string(VYR_EXAMPLES_DIR) + "/" + sample + ".vyr"));
-    ErrorList errors;
-    GraphicsState graphics;
-    Picture picture;
+    TTextListing listing(ReadProgramFile(std::string(VYR_EXAMPLES_DIR) + "/" + sample + ".vyr"));
+    TErrorList errors;
+    TGraphicsState graphics;
+    TPicture picture;
     RunProgram(listing, errors, graphics, picture);
-    const Surface golden = DecodePngFile(GoldenOf(sample));
+    const TSurface golden = DecodePngFile(GoldenOf(sample));
     EXPECT_TRUE(testing::SamePixels(picture.Get(), golden))
         << sample << ": " << FirstDifference(picture.Get(), golden);
   }
 }
 
 TEST(GoldenPictures, VyrRenderSavesEachSampleAsItsPicture) {
-  const testing::ScratchFolder folder;
+  const testing::TScratchFolder folder;
   for (const std::string& sample : Samples()) {
     if (!fs::exists(GoldenOf(sample))) continue;
     const std::string out = folder / (sample + ".png");
@@ -95,8 +95,8 @@ TEST(GoldenPictures, VyrRenderSavesEachSampleAsItsPicture) {
                                 sample + ".vyr' 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << command;
-    const Surface drawn = DecodePngFile(out);
-    const Surface golden = DecodePngFile(GoldenOf(sample));
+    const TSurface drawn = DecodePngFile(out);
+    const TSurface golden = DecodePngFile(GoldenOf(sample));
     EXPECT_TRUE(testing::SamePixels(drawn, golden)) << sample << ": " << FirstDifference(drawn, golden);
   }
 }

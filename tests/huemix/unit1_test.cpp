@@ -15,14 +15,14 @@
 namespace {
 
 // The three bars with the level, the boxes and the handler each drives.
-struct Bar {
+struct TBar {
   const char* bar;
   const char* hexBox;
   const char* decBox;
   std::uint8_t* level;
   void (TForm1::*change)();
 };
-const Bar kBars[] = {
+const TBar kBars[] = {
     {"TrackBar1", "Edit1", "Edit4", &RedLevel, &TForm1::TrackBar1Change},
     {"TrackBar2", "Edit2", "Edit5", &GreenLevel, &TForm1::TrackBar2Change},
     {"TrackBar3", "Edit3", "Edit6", &BlueLevel, &TForm1::TrackBar3Change},
@@ -94,7 +94,7 @@ std::pair<int, int> InkColumns(const QImage& box) {
 
 }  // namespace
 
-class Unit1Test : public QObject {
+class TUnit1Test : public QObject {
   Q_OBJECT
 
  private:
@@ -104,7 +104,7 @@ class Unit1Test : public QObject {
     if (child == nullptr) qFatal("no control named %s", name);
     return child;
   }
-  static QSlider* BarOf(const TForm1& form, const Bar& bar) { return Child<QSlider>(form, bar.bar); }
+  static QSlider* BarOf(const TForm1& form, const TBar& bar) { return Child<QSlider>(form, bar.bar); }
   static QLineEdit* Box(const TForm1& form, const char* name) { return Child<QLineEdit>(form, name); }
 
  private slots:
@@ -115,7 +115,7 @@ class Unit1Test : public QObject {
     QCOMPARE(int{BlueLevel}, 128);
     QCOMPARE(MixedColor, TColor{0x808080});
     CheckSwatch(form, 0x808080);
-    for (const Bar& bar : kBars) QCOMPARE(BarOf(form, bar)->value(), 128);
+    for (const TBar& bar : kBars) QCOMPARE(BarOf(form, bar)->value(), 128);
     for (const char* name : {"Edit1", "Edit2", "Edit3"}) QCOMPARE(Box(form, name)->text(), QStringLiteral("80"));
     for (const char* name : {"Edit4", "Edit5", "Edit6"}) QCOMPARE(Box(form, name)->text(), QStringLiteral("128"));
     QCOMPARE(Child<QLabel>(form, "Label1")->text(), QStringLiteral("H"));
@@ -125,7 +125,7 @@ class Unit1Test : public QObject {
   void opensGreyAgainAfterAnEarlierWindowMovedItsBars() {
     {
       TForm1 earlier;
-      for (const Bar& bar : kBars) BarOf(earlier, bar)->setValue(3);
+      for (const TBar& bar : kBars) BarOf(earlier, bar)->setValue(3);
     }
     TForm1 form;
     QCOMPARE(int{RedLevel}, 128);
@@ -196,7 +196,7 @@ class Unit1Test : public QObject {
       QVERIFY2(shown == face || shown == QStringLiteral("IPAPGothic"), qPrintable(shown));
     };
     check(&form, 12, false);
-    for (const Bar& bar : kBars) check(BarOf(form, bar), 12, false);
+    for (const TBar& bar : kBars) check(BarOf(form, bar), 12, false);
     for (const char* name : kBoxes) check(Box(form, name), 16, false);
     check(Child<QLabel>(form, "Label1"), 21, true);
     check(Child<QLabel>(form, "Label2"), 21, true);
@@ -232,7 +232,7 @@ class Unit1Test : public QObject {
 
   void trackBarsRunFromZeroAtTheTopToTwoFiftyFive() {
     TForm1 form;
-    for (const Bar& bar : kBars) {
+    for (const TBar& bar : kBars) {
       QSlider* slider = BarOf(form, bar);
       QCOMPARE(slider->orientation(), Qt::Vertical);
       QCOMPARE(slider->minimum(), 0);
@@ -302,7 +302,7 @@ class Unit1Test : public QObject {
       if (other != bar) BarOf(form, kBars[other])->setValue(others[other]);
     QStringList before;
     for (const char* name : kBoxes) before << Box(form, name)->text();
-    const Bar& moved = kBars[bar];
+    const TBar& moved = kBars[bar];
     // Typed text is replaced, and the handler writes even a position the bar already had.
     Box(form, moved.hexBox)->setText(QStringLiteral("zz"));
     Box(form, moved.decBox)->setText(QStringLiteral("zzz"));
@@ -347,7 +347,7 @@ class Unit1Test : public QObject {
   void arrowKeysStepByOne() {
     QFETCH(int, bar);
     TForm1 form;
-    const Bar& b = kBars[bar];
+    const TBar& b = kBars[bar];
     QSlider* slider = BarOf(form, b);
     const std::pair<Qt::Key, int> steps[] = {
         {Qt::Key_Down, 129}, {Qt::Key_Down, 130}, {Qt::Key_Up, 129}, {Qt::Key_Right, 130}, {Qt::Key_Left, 129},
@@ -407,7 +407,7 @@ class Unit1Test : public QObject {
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const Bar& b = kBars[bar];
+    const TBar& b = kBars[bar];
     QSlider* slider = BarOf(form, b);
     const QPoint grip = HandleRect(slider).center();
     QTest::mousePress(slider, Qt::LeftButton, {}, grip);
@@ -490,5 +490,5 @@ class Unit1Test : public QObject {
   }
 };
 
-QTEST_MAIN(Unit1Test)
+QTEST_MAIN(TUnit1Test)
 #include "unit1_test.moc"

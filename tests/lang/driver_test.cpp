@@ -9,13 +9,13 @@
 namespace vyr {
 namespace {
 
-struct Session {
-  ErrorList errors;
-  GraphicsState graphics;
-  Picture picture;
+struct TSession {
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
   // Runs the UTF-8 listing and gives the listing's text afterwards (UTF-8).
   std::string operator()(std::string_view text) {
-    TextListing listing(Utf8ToCp932(text));
+    TTextListing listing(Utf8ToCp932(text));
     RunProgram(listing, errors, graphics, picture);
     return Cp932ToUtf8(listing.Text());
   }
@@ -56,10 +56,10 @@ TEST(UpperLine, TakesExactlyTheLeadBytesAsTheStartOfACharacter) {
     EXPECT_EQ(UpperLine(line), raised) << std::hex << int{c.first};
   }
   // A run leaves the trail bytes of its listing as they are.
-  TextListing listing("rem \x9f\x61\xfc\x61");
-  ErrorList errors;
-  GraphicsState graphics;
-  Picture picture;
+  TTextListing listing("rem \x9f\x61\xfc\x61");
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
   RunProgram(listing, errors, graphics, picture);
   EXPECT_EQ(listing.Text(), "REM \x9f\x61\xfc\x61");
 }
@@ -77,13 +77,13 @@ TEST(RunProgram, NormalisesTheListing) {
       {"text 10 20 1 hello\n", "TEXT 10 20 1 HELLO\r\n"},
   };
   for (const auto& c : cases) {
-    Session run;
+    TSession run;
     EXPECT_EQ(run(c.before), c.after) << c.before;
   }
 }
 
 TEST(RunProgram, CutsLinesTo255BytesBeforeTrimming) {
-  Session run;
+  TSession run;
   const std::string line = std::string(100, ' ') + "REM" + std::string(197, 'x');
   const std::string after = run(line + "\r\nEND\r\n");
   EXPECT_EQ(after, "REM" + std::string(152, 'X') + "\r\nEND\r\n");
@@ -94,7 +94,7 @@ TEST(RunProgram, CutsLinesTo255BytesBeforeTrimming) {
 
 TEST(RunProgram, EndTable) {
   {  // one empty line: only the graphics window is shown
-    Session run;
+    TSession run;
     run.errors.lines = {"old"};
     run.errors.visible = true;
     EXPECT_EQ(run("\r\n"), "\r\n");
@@ -104,8 +104,8 @@ TEST(RunProgram, EndTable) {
     EXPECT_FALSE(run.picture.IsMade());
   }
   for (const char* listing : {"", "\r\n\r\n", "   \r\nLINE 0 0 10 10 0", "end\r\nLINE 0 0 10 10 0", "ENDING"}) {
-    Session run;
-    Surface& s = run.picture.Get();
+    TSession run;
+    TSurface& s = run.picture.Get();
     DrawLine(s, {0, 5, 10, 5, 1});
     run.errors.visible = true;
     run.errors.lines = {"old"};
@@ -115,21 +115,21 @@ TEST(RunProgram, EndTable) {
     EXPECT_EQ(run.At(0, 5), 0xFF0000u) << listing << ": an earlier drawing stays";
   }
   {  // REM, END clears the picture and draws nothing
-    Session run;
+    TSession run;
     DrawLine(run.picture.Get(), {0, 5, 10, 5, 1});
     run("REM\r\nEND\r\n");
     EXPECT_EQ(run.At(0, 5), 0xFFFFFFu);
     EXPECT_FALSE(run.errors.visible);
   }
   {  // END on a later line stops the run there
-    Session run;
+    TSession run;
     run("LINE 0 0 10 0 1\r\nENDING\r\nLINE 0 5 10 5 1\r\nBAD");
     EXPECT_EQ(run.At(0, 0), 0xFF0000u);
     EXPECT_EQ(run.At(0, 5), 0xFFFFFFu);
     EXPECT_FALSE(run.errors.visible);
   }
   {  // no END: runs to the last line
-    Session run;
+    TSession run;
     run("LINE 0 0 10 0 1\r\nLINE 0 5 10 5 2");
     EXPECT_EQ(run.At(0, 5), 0x0000FFu);
   }
@@ -148,20 +148,20 @@ TEST(RunProgram, ReportsTheFirstFailingLineOnly) {
        " 12行：\"999\"は範囲外の数字です"},
   };
   for (const auto& c : cases) {
-    Session run;
+    TSession run;
     run(c.listing);
     EXPECT_TRUE(run.errors.visible) << c.listing;
     EXPECT_EQ(run.Errors(), std::vector<std::string>{c.error}) << c.listing;
   }
   std::string many;
   for (int i = 0; i < 1233; ++i) many += "REM\r\n";
-  Session run;
+  TSession run;
   run(many + "X");
   EXPECT_EQ(run.Errors(), std::vector<std::string>{"1234行：命令の間違い"});
 }
 
 TEST(RunProgram, DrawsBeforeTheFailureAndTheNextRunStartsClean) {
-  Session run;
+  TSession run;
   run("LINE 0 0 10 0 1\r\nBAD\r\nLINE 0 5 10 5 1");
   EXPECT_EQ(run.At(0, 0), 0xFF0000u);
   EXPECT_EQ(run.At(0, 5), 0xFFFFFFu);
@@ -174,7 +174,7 @@ TEST(RunProgram, DrawsBeforeTheFailureAndTheNextRunStartsClean) {
 }
 
 TEST(RunProgram, EachRunStartsOnAPictureClearedToItsLastRow) {
-  Session run;
+  TSession run;
   run("BOX 0 0 640 480 1");  // the outline of the whole picture: every edge row and column
   ASSERT_EQ(run.At(0, 0), 0xFF0000u);
   ASSERT_EQ(run.At(640, 480), 0xFF0000u);
@@ -185,7 +185,7 @@ TEST(RunProgram, EachRunStartsOnAPictureClearedToItsLastRow) {
 }
 
 TEST(RunProgram, TextAndPaintAfterText) {
-  Session run;
+  TSession run;
   run("text 0 480 0 abc\r\npaint 300 300 1 0");
   EXPECT_EQ(run.At(300, 300), 0xFF0000u);
   EXPECT_FALSE(run.errors.visible);

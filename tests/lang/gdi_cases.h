@@ -11,13 +11,13 @@
 
 namespace vyr::testing {
 
-struct GdiCase {
+struct TGdiCase {
   std::string head;  // what comes before the colon
   std::set<std::pair<int, int>> pixels;
 };
 
-inline std::vector<GdiCase> ReadGdiCases(const std::string& name) {
-  std::vector<GdiCase> cases;
+inline std::vector<TGdiCase> ReadGdiCases(const std::string& name) {
+  std::vector<TGdiCase> cases;
   const std::string path = std::string(VYR_GDI_DIR) + "/" + name;
   std::ifstream in(path);
   // A missing data file must fail the test that reads it, not pass it with no cases.
@@ -26,7 +26,7 @@ inline std::vector<GdiCase> ReadGdiCases(const std::string& name) {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     const auto colon = line.find(':');
-    GdiCase c;
+    TGdiCase c;
     c.head = line.substr(0, colon);
     std::istringstream px(line.substr(colon + 1));
     std::string p;

@@ -16,9 +16,9 @@ using testing::At;
 using testing::Painted;
 
 // The number of pixels that are not of the colour.
-int CountNot(const Surface& s, TColor c) { return static_cast<int>(Painted(s, c).size()); }
+int CountNot(const TSurface& s, TColor c) { return static_cast<int>(Painted(s, c).size()); }
 
-Surface Blank() { return Surface(kPictureWidth, kPictureHeight); }
+TSurface Blank() { return TSurface(kPictureWidth, kPictureHeight); }
 
 TEST(Curves, PaintTheMeasuredPixelsOfEveryCircleAndArc) {
   const auto cases = testing::ReadGdiCases("curves.txt");
@@ -28,7 +28,7 @@ TEST(Curves, PaintTheMeasuredPixelsOfEveryCircleAndArc) {
     std::string kind;
     TValues v{};
     head >> kind >> v[0] >> v[1] >> v[2];
-    Surface s = Blank();
+    TSurface s = Blank();
     if (kind == "CIRCLE") {
       DrawCircle(s, v);  // colour index 0: black
     } else {
@@ -48,33 +48,33 @@ TEST(RoundEven, HalvesGoToTheEvenInteger) {
 }
 
 TEST(DrawLine, RunsFromBottomLeftAndLeavesTheEndUnpainted) {
-  Surface s = Blank();
+  TSurface s = Blank();
   DrawLine(s, {0, 0, 640, 480, 1});
   EXPECT_EQ(s.Pixel(0, 480), 0xFF0000u);
   EXPECT_EQ(s.Pixel(639, 1), 0xFF0000u);
   EXPECT_EQ(s.Pixel(640, 0), kWhite);
   EXPECT_EQ(CountNot(s, kWhite), 640);
-  Surface t = Blank();
+  TSurface t = Blank();
   DrawLine(t, {5, 5, 5, 5, 0});
   EXPECT_EQ(CountNot(t, kWhite), 0);
 }
 
 TEST(DrawBox, PaintsAllFourCorners) {
-  Surface s = Blank();
+  TSurface s = Blank();
   DrawBox(s, {10, 10, 20, 20, 2});
   for (auto [x, y] : {std::pair{10, 10}, {20, 10}, {20, 20}, {10, 20}}) EXPECT_EQ(At(s, x, y), 0x0000FFu);
   EXPECT_EQ(At(s, 15, 15), kWhite);
   EXPECT_EQ(CountNot(s, kWhite), 40);  // the outline of an 11 x 11 square
-  Surface v = Blank();
+  TSurface v = Blank();
   DrawBox(v, {10, 10, 10, 20, 2});
   EXPECT_EQ(CountNot(v, kWhite), 11);
-  Surface p = Blank();
+  TSurface p = Blank();
   DrawBox(p, {10, 10, 10, 10, 2});
   EXPECT_EQ(CountNot(p, kWhite), 0);
 }
 
 TEST(DrawCircle, SmallRadiusClosesAndAFillStaysInside) {
-  Surface s = Blank();
+  TSurface s = Blank();
   DrawCircle(s, {320, 240, 0, 0});
   EXPECT_EQ(CountNot(s, kWhite), 0);
   DrawCircle(s, {320, 240, 100, 0});
@@ -87,7 +87,7 @@ TEST(DrawCircle, SmallRadiusClosesAndAFillStaysInside) {
 }
 
 TEST(DrawCircle, LargeRadiusLeavesAGapThatAFillLeaksThrough) {
-  Surface s = Blank();
+  TSurface s = Blank();
   DrawCircle(s, {320, 240, 200, 0});
   EXPECT_EQ(s.Pixel(520, 239), kWhite);
   EXPECT_EQ(s.Pixel(520, 240), 0u);
@@ -97,30 +97,30 @@ TEST(DrawCircle, LargeRadiusLeavesAGapThatAFillLeaksThrough) {
 }
 
 TEST(DrawArc, StepsAndDirections) {
-  Surface same = Blank();
+  TSurface same = Blank();
   DrawArc(same, {320, 240, 100, 90, 90, 0});
   EXPECT_EQ(CountNot(same, kWhite), 0);
 
-  Surface threeQuarters = Blank();  // from the top through the left and the bottom to the right
+  TSurface threeQuarters = Blank();  // from the top through the left and the bottom to the right
   DrawArc(threeQuarters, {320, 240, 100, 90, 0, 0});
   EXPECT_EQ(At(threeQuarters, 320, 340), 0u);
   EXPECT_EQ(At(threeQuarters, 220, 240), 0u);
   EXPECT_EQ(At(threeQuarters, 320, 140), 0u);
   EXPECT_EQ(At(threeQuarters, 390, 311), kWhite);  // about 45 degrees: not on this arc
 
-  Surface full = Blank();
+  TSurface full = Blank();
   DrawArc(full, {320, 240, 200, 0, 360, 0});
   EXPECT_EQ(full.Pixel(520, 241), kWhite);  // the unpainted end below the start
   EXPECT_EQ(full.Pixel(520, 240), 0u);
 
-  Surface wrap = Blank();
+  TSurface wrap = Blank();
   DrawArc(wrap, {320, 240, 100, 400, 100, 0});  // from about 40 to about 100 degrees
   EXPECT_EQ(At(wrap, 320 + 77, 240 + 64), 0u);
   EXPECT_EQ(At(wrap, 420, 240), kWhite);
 }
 
 TEST(PaintArea, StopsAtItsBorderColourOnly) {
-  Surface s = Blank();
+  TSurface s = Blank();
   DrawBox(s, {100, 100, 200, 200, 2});
   PaintArea(s, {150, 150, 4, 2});
   EXPECT_EQ(At(s, 150, 150), 0x008000u);
@@ -139,7 +139,7 @@ TEST(PaintArea, StopsAtItsBorderColourOnly) {
 }
 
 TEST(PaintArea, OnAClearedPictureFillsItAll) {
-  Surface s = Blank();
+  TSurface s = Blank();
   PaintArea(s, {0, 0, 5, 0});
   EXPECT_EQ(CountNot(s, 0xFF8000), 0);
   PaintArea(s, {0, 0, 3, 3});  // fill and border alike
@@ -147,7 +147,7 @@ TEST(PaintArea, OnAClearedPictureFillsItAll) {
 }
 
 TEST(ClearPicture, MakesEveryPixelWhiteAfterText) {
-  Surface s = Blank();
+  TSurface s = Blank();
   DrawText(s, {0, 480, 0}, "ABC");
   EXPECT_EQ(s.BrushStyle(), TBrushStyle::bsClear);
   EXPECT_GT(CountNot(s, kWhite), 0);
@@ -157,7 +157,7 @@ TEST(ClearPicture, MakesEveryPixelWhiteAfterText) {
 }
 
 TEST(ClearPicture, ReachesTheLastRowAndTheLastColumn) {
-  Surface s = Blank();
+  TSurface s = Blank();
   PaintArea24(s, {0, 0, 255, 0, 0});  // blue everywhere, the edges included
   ASSERT_EQ(CountNot(s, 0xFF0000), 0);
   ClearPicture(s);
@@ -170,13 +170,13 @@ TEST(ClearPicture, ReachesTheLastRowAndTheLastColumn) {
 // through): it stops the program instead of reading past the palette.
 TEST(PaletteDeathTest, AnIndexOutsideThePaletteStopsTheProgram) {
   EXPECT_EQ(PaletteColor(7), 0xFFFFFFu);
-  Surface s(4, 4);
+  TSurface s(4, 4);
   EXPECT_DEATH(DrawLine(s, {0, 0, 1, 1, 8}), "broken contract");
   EXPECT_DEATH(PaintArea(s, {0, 0, 0, -1}), "broken contract");
 }
 
 TEST(DrawText, WritesStrokesOnlyFromTheTopLeftCorner) {
-  Surface s = Blank();
+  TSurface s = Blank();
   PaintArea24(s, {0, 0, 0, 255, 0});  // green everywhere
   DrawText(s, {0, 480, 0}, "ABC");
   int black = 0, other = 0;

@@ -20,7 +20,7 @@ using testing::ReadGdiCases;
 void CheckLineFile(const std::string& name, std::size_t expectedCases) {
   const auto cases = ReadGdiCases(name);
   ASSERT_EQ(cases.size(), expectedCases);
-  Surface s(kPictureWidth, kPictureHeight);
+  TSurface s(kPictureWidth, kPictureHeight);
   for (const auto& c : cases) {
     int x0, y0, x1, y1;
     ASSERT_EQ(std::sscanf(c.head.c_str(), "%d %d %d %d", &x0, &y0, &x1, &y1), 4);
@@ -39,7 +39,7 @@ TEST(SurfaceLine, PaintsTheMeasuredPixelsOfEverySegment) { CheckLineFile("lines.
 TEST(SurfaceLine, ClipsAtThePictureEdgesAsMeasured) { CheckLineFile("clipped.txt", 200); }
 
 TEST(SurfaceLine, ExcludesTheEndPointAndPaintsInThePenColour) {
-  Surface s(10, 10);
+  TSurface s(10, 10);
   s.SetPenColor(0x0000FF);
   s.MoveTo(1, 1);
   s.LineTo(4, 1);
@@ -51,7 +51,7 @@ TEST(SurfaceLine, ExcludesTheEndPointAndPaintsInThePenColour) {
 }
 
 TEST(SurfaceFillRect, FillsTheHalfOpenRectangleClipped) {
-  Surface s(10, 10);
+  TSurface s(10, 10);
   s.SetBrushColor(0x123456);
   s.FillRect(-5, 8, 3, 20);
   EXPECT_EQ(s.Pixel(0, 8), 0x123456u);
@@ -64,7 +64,7 @@ TEST(SurfaceFillRect, FillsTheHalfOpenRectangleClipped) {
 // A pixel address outside the surface is a broken promise of the caller: it stops the
 // program instead of reading past the pixels.
 TEST(SurfaceDeathTest, ReadingAPixelOutsideTheSurfaceStopsTheProgram) {
-  const Surface s(10, 5);
+  const TSurface s(10, 5);
   EXPECT_EQ(s.Pixel(9, 4), 0xFFFFFFu);
   EXPECT_DEATH(s.Pixel(10, 0), "broken contract");
   EXPECT_DEATH(s.Pixel(0, 5), "broken contract");
@@ -72,7 +72,7 @@ TEST(SurfaceDeathTest, ReadingAPixelOutsideTheSurfaceStopsTheProgram) {
 }
 
 TEST(SurfaceBrush, SettingTheColourMakesAClearBrushSolid) {
-  Surface s(2, 2);
+  TSurface s(2, 2);
   s.SetBrushStyle(TBrushStyle::bsClear);
   s.SetBrushColor(0x00FF00);
   EXPECT_EQ(s.BrushStyle(), TBrushStyle::bsSolid);
@@ -84,14 +84,14 @@ TEST(SurfaceFloodFill, CoversTheAreaAndNothingPastItsBorder) {
   for (int round = 0; round < 300; ++round) {
     const int w = std::uniform_int_distribution<int>(1, 60)(rng);
     const int h = std::uniform_int_distribution<int>(1, 60)(rng);
-    Surface s(w, h);
+    TSurface s(w, h);
     // Closed and open outlines, half of them in the border colour.
     const TColor colours[] = {border, 0x0000FF, 0x00FF00, border};
     testing::DrawRandomShapes(s, rng, colours, {1, 12, 1, 6, false});
     const int c0 = std::uniform_int_distribution<int>(0, w - 1)(rng);
     const int r0 = std::uniform_int_distribution<int>(0, h - 1)(rng);
     const TColor fill = (round % 3 == 0) ? 0x0000FF : 0xFF8000;  // sometimes a colour already present
-    Surface expected = s;
+    TSurface expected = s;
     testing::ReferenceFill(expected, c0, r0, fill, border);
     s.SetBrushColor(fill);
     s.FloodFill(c0, r0, border);
@@ -102,11 +102,11 @@ TEST(SurfaceFloodFill, CoversTheAreaAndNothingPastItsBorder) {
 }
 
 TEST(SurfaceFloodFill, StartOnTheBorderOrOutsideChangesNothing) {
-  Surface s(20, 20);
+  TSurface s(20, 20);
   s.SetPenColor(0x0000FF);
   s.MoveTo(0, 5);
   s.LineTo(20, 5);
-  const Surface before = s;
+  const TSurface before = s;
   s.SetBrushColor(0x00FF00);
   s.FloodFill(3, 5, 0x0000FF);
   s.FloodFill(-1, 5, 0x0000FF);
@@ -116,7 +116,7 @@ TEST(SurfaceFloodFill, StartOnTheBorderOrOutsideChangesNothing) {
 }
 
 TEST(SurfaceFloodFill, AWholePictureFillNeedsNoRecursion) {
-  Surface s(kPictureWidth, kPictureHeight);
+  TSurface s(kPictureWidth, kPictureHeight);
   // A comb of vertical teeth makes a long winding area: deep for a recursive fill.
   s.SetPenColor(0x000000);
   for (int c = 2; c < kPictureWidth - 2; c += 2) {
@@ -129,10 +129,10 @@ TEST(SurfaceFloodFill, AWholePictureFillNeedsNoRecursion) {
   EXPECT_EQ(s.Pixel(3, 200), 0x0000FFu);
 }
 
-TEST(Picture, IsMadeWhiteAtItsFirstUse) {
-  Picture p;
+TEST(TPicture, IsMadeWhiteAtItsFirstUse) {
+  TPicture p;
   EXPECT_FALSE(p.IsMade());
-  Surface& s = p.Get();
+  TSurface& s = p.Get();
   EXPECT_TRUE(p.IsMade());
   EXPECT_EQ(s.Width(), kPictureWidth);
   EXPECT_EQ(s.Height(), kPictureHeight);

@@ -24,19 +24,19 @@ constexpr TColor kAzure = 0xFF8000;
 constexpr std::string_view kNihon = "\x93\xfa\x96\x7b";                   // 日本
 constexpr std::string_view kTekisuto = "\x83\x65\x83\x4c\x83\x58\x83\x67";  // テキスト
 
-using Points = testing::TPoints;
+using TPoints = testing::TPoints;
 
 // Every pixel whose colour differs from the background.
-Points Ink(const Surface& s, TColor background = kWhite) { return testing::Painted(s, background); }
+TPoints Ink(const TSurface& s, TColor background = kWhite) { return testing::Painted(s, background); }
 
-Points Drawn(std::string_view text, int col = 0, int row = 0) {
-  Surface s(kPictureWidth, kPictureHeight);
+TPoints Drawn(std::string_view text, int col = 0, int row = 0) {
+  TSurface s(kPictureWidth, kPictureHeight);
   PaintText(s, col, row, text, kBlack, 10);
   return Ink(s);
 }
 
 TEST(TextTest, TenPointsHaveTheEmAndAscentOfTheWindowsFace) {
-  const TextExtent extent = MeasureText("ABC", 10);
+  const TTextExtent extent = MeasureText("ABC", 10);
   // 10 points at 96 dpi make an em of 13 pixels; the cell adds the descent below it.
   // Both faces that may be found put the baseline 11 rows below the top of the cell.
   EXPECT_EQ(extent.ascent, 11);
@@ -46,10 +46,10 @@ TEST(TextTest, TenPointsHaveTheEmAndAscentOfTheWindowsFace) {
 }
 
 TEST(TextTest, AbcIsBlackStrokesInsideItsCellOnWhite) {
-  Surface s(kPictureWidth, kPictureHeight);
+  TSurface s(kPictureWidth, kPictureHeight);
   PaintText(s, 0, 0, "ABC", kBlack, 10);
-  const TextExtent extent = MeasureText("ABC", 10);
-  const Points ink = Ink(s);
+  const TTextExtent extent = MeasureText("ABC", 10);
+  const TPoints ink = Ink(s);
   ASSERT_FALSE(ink.empty());
   int top = INT_MAX;
   int bottom = INT_MIN;
@@ -90,7 +90,7 @@ TEST(TextTest, AFewGlyphsDrawExactlyTheirPinnedPixels) {
       "..........................................",
   };
   const std::string text = "A" "g" "\x8a\xbf" "\x82\xa0";  // Ag漢あ
-  Surface s(60, 20);
+  TSurface s(60, 20);
   PaintText(s, 0, 0, text, kBlack, 10);
   EXPECT_EQ(MeasureText(text, 10).width, 40);
   std::string drawn, pinned;
@@ -107,9 +107,9 @@ TEST(TextTest, AFewGlyphsDrawExactlyTheirPinnedPixels) {
 }
 
 TEST(TextTest, DoubleByteCharactersAreDrawnEachInItsFullWidthCell) {
-  const TextExtent extent = MeasureText(kNihon, 10);
+  const TTextExtent extent = MeasureText(kNihon, 10);
   EXPECT_EQ(extent.width, 26);
-  const Points ink = Drawn(kNihon);
+  const TPoints ink = Drawn(kNihon);
   const auto inFirst = [](const std::pair<int, int>& p) { return p.first < 13; };
   EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), inFirst));
   EXPECT_FALSE(std::all_of(ink.begin(), ink.end(), inFirst));
@@ -122,28 +122,28 @@ TEST(TextTest, DoubleByteCharactersAreDrawnEachInItsFullWidthCell) {
 TEST(TextTest, EachCharacterStartsWhereThePreviousOneAdvancedTo) {
   const int widthOfA = MeasureText("A", 10).width;
   EXPECT_EQ(MeasureText("AB", 10).width, widthOfA + MeasureText("B", 10).width);
-  Surface s(kPictureWidth, kPictureHeight);
+  TSurface s(kPictureWidth, kPictureHeight);
   PaintText(s, 40, 30, "A", kBlack, 10);
   PaintText(s, 40 + widthOfA, 30, "B", kBlack, 10);
   EXPECT_EQ(Drawn("AB", 40, 30), Ink(s));
 }
 
 TEST(TextTest, OnlyTheFontColourIsPaintedWithoutBlending) {
-  Surface s(kPictureWidth, kPictureHeight);
+  TSurface s(kPictureWidth, kPictureHeight);
   const std::string text = std::string("Wg@&") + std::string(kTekisuto) + std::string(kNihon);
   PaintText(s, 3, 7, text, kAzure, 10);
-  const Points ink = Ink(s);
+  const TPoints ink = Ink(s);
   ASSERT_FALSE(ink.empty());
   for (const auto& [c, r] : ink) EXPECT_EQ(s.Pixel(c, r), kAzure) << c << "," << r;
 }
 
 TEST(TextTest, PixelsBetweenStrokesKeepTheBackground) {
   constexpr TColor kBackground = 0x00FFFF;
-  Surface s(kPictureWidth, kPictureHeight);
+  TSurface s(kPictureWidth, kPictureHeight);
   s.SetBrushColor(kBackground);
   s.FillRect(0, 0, kPictureWidth, kPictureHeight);
   PaintText(s, 20, 20, kNihon, kBlack, 10);
-  const Points strokes = Drawn(kNihon, 20, 20);
+  const TPoints strokes = Drawn(kNihon, 20, 20);
   for (int r = 0; r < s.Height(); ++r)
     for (int c = 0; c < s.Width(); ++c)
       EXPECT_EQ(s.Pixel(c, r), strokes.count({c, r}) ? kBlack : kBackground) << c << "," << r;
@@ -151,7 +151,7 @@ TEST(TextTest, PixelsBetweenStrokesKeepTheBackground) {
 
 TEST(TextTest, TheSameTextDrawsTheSamePixelsEveryTime) {
   const std::string text = std::string("Ab1") + std::string(kNihon);
-  const Points first = Drawn(text, 100, 200);
+  const TPoints first = Drawn(text, 100, 200);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(Drawn(text, 100, 200), first);
   EXPECT_EQ(Drawn(text, 100, 200), first);
@@ -162,13 +162,13 @@ TEST(TextTest, TextIsClippedAtTheEdges) {
   const std::string text = std::string("ABC") + std::string(kNihon);
   constexpr int kOpenCol = 100;
   constexpr int kOpenRow = 100;
-  const Points open = Drawn(text, kOpenCol, kOpenRow);
+  const TPoints open = Drawn(text, kOpenCol, kOpenRow);
   const struct {
     int col;
     int row;
   } cases[] = {{630, 100}, {100, 474}, {635, 476}, {-20, -5}, {-5, 200}, {640, 480}, {641, 0}, {0, 481}};
   for (const auto& [col, row] : cases) {
-    Points expected;
+    TPoints expected;
     for (const auto& [c, r] : open) {
       const int shiftedCol = c - kOpenCol + col;
       const int shiftedRow = r - kOpenRow + row;
@@ -187,7 +187,7 @@ TEST(TextTest, TextFarOutsideDrawsNothing) {
 // A byte that is no character shows the font's missing-glyph box, one for every such byte,
 // so nothing of the text silently vanishes.
 TEST(TextTest, BytesThatAreNoCharacterShowTheMissingGlyphBox) {
-  const Points box = Drawn("\xFF");
+  const TPoints box = Drawn("\xFF");
   EXPECT_FALSE(box.empty());
   EXPECT_EQ(Drawn("\xFD"), box);
   const int widthOfBox = MeasureText("\xFF", 10).width;
@@ -204,7 +204,7 @@ TEST(TextTest, EveryDoubleByteCharacterDrawsTheGlyphOfItsCharacter) {
   constexpr int kCellsWide = 3;
   constexpr std::string_view kSummation = "\x87\x94";
   const auto draw = [](std::string_view text) {
-    Surface s(16 * kCellsWide, 16);
+    TSurface s(16 * kCellsWide, 16);
     PaintText(s, 0, 0, text, kBlack, 10);
     return std::vector<std::uint8_t>(s.Data(), s.Data() + s.Stride() * static_cast<std::size_t>(s.Height()));
   };
@@ -242,21 +242,21 @@ TEST(TextTest, ASecondCodeDrawsOneCharacterNotTwo) {
 TEST(TextTest, EmptyTextAndSizesBelowOnePixelDrawNothing) {
   EXPECT_TRUE(Drawn("").empty());
   for (int points : {0, -10}) {
-    Surface s(kPictureWidth, kPictureHeight);
+    TSurface s(kPictureWidth, kPictureHeight);
     PaintText(s, 10, 10, "ABC", kBlack, points);
     EXPECT_TRUE(Ink(s).empty()) << points;
   }
 }
 
 TEST(TextTest, ASizeBeyondTheFontEngineIsAnError) {
-  Surface s(kPictureWidth, kPictureHeight);
-  EXPECT_THROW(PaintText(s, 0, 0, "A", kBlack, INT_MAX), VyrError);
-  EXPECT_THROW(MeasureText("A", INT_MAX), VyrError);
+  TSurface s(kPictureWidth, kPictureHeight);
+  EXPECT_THROW(PaintText(s, 0, 0, "A", kBlack, INT_MAX), TVyrError);
+  EXPECT_THROW(MeasureText("A", INT_MAX), TVyrError);
 }
 
 TEST(TextTest, AnInstalledFamilyIsFoundEvenAfterAMissingOne) {
   const std::string_view families[] = {"No Such Face For Vyr", "IPAPGothic"};
-  const FontFile file = FindFontFile(families);
+  const TFontFile file = FindFontFile(families);
   EXPECT_NE(file.path.find("ipagp"), std::string::npos) << file.path;
 }
 
@@ -276,7 +276,7 @@ TEST(TextTest, MissingFamiliesAreAnErrorNamingThemAndThePackage) {
   try {
     FindFontFile(families);
     FAIL() << "no error";
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     const std::string message = e.what();
     EXPECT_NE(message.find("No Such Face For Vyr"), std::string::npos) << message;
     EXPECT_NE(message.find("ＮＯ　ＳＵＣＨ"), std::string::npos) << message;

@@ -13,12 +13,12 @@ namespace vyr {
 namespace {
 
 std::vector<std::uint8_t> PixelsOf(const std::string& utf8) {
-  TextListing listing(Utf8ToCp932(utf8));
-  ErrorList errors;
-  GraphicsState graphics;
-  Picture picture;
+  TTextListing listing(Utf8ToCp932(utf8));
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
   RunProgram(listing, errors, graphics, picture);
-  const Surface& s = picture.Get();
+  const TSurface& s = picture.Get();
   return std::vector<std::uint8_t>(s.Data(), s.Data() + s.Stride() * static_cast<std::size_t>(s.Height()));
 }
 

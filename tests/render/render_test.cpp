@@ -32,13 +32,13 @@ std::string Quote(const std::string& s) {
   return q;
 }
 
-struct Result {
+struct TResult {
   int status;
   std::string out;
   std::string err;
 };
 
-class VyrRender : public ::testing::Test {
+class TVyrRender : public ::testing::Test {
  protected:
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
@@ -49,7 +49,7 @@ class VyrRender : public ::testing::Test {
     return Path(name).string();
   }
 
-  Result Render(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
+  TResult Render(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
     std::string cmd = Quote(VYR_RENDER);
     for (const auto& a : args) cmd.append(" ").append(Quote(a));
     WriteBytes(Path("stdin"), stdinBytes);
@@ -59,17 +59,17 @@ class VyrRender : public ::testing::Test {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Path("stdout")), ReadBytes(Path("stderr"))};
   }
 
-  const testing::ScratchFolder folder_;
+  const testing::TScratchFolder folder_;
   const fs::path dir_ = folder_.Root();
 };
 
 // The picture the interpreter draws for the listings, run in turn in one session.
-Surface Drawn(const std::vector<std::string>& utf8Listings) {
-  ErrorList errors;
-  GraphicsState graphics;
-  Picture picture;
+TSurface Drawn(const std::vector<std::string>& utf8Listings) {
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
   for (const auto& l : utf8Listings) {
-    TextListing listing(Utf8ToCp932(l));
+    TTextListing listing(Utf8ToCp932(l));
     RunProgram(listing, errors, graphics, picture);
   }
   return picture.Get();
@@ -80,24 +80,24 @@ std::string AsString(const std::vector<std::uint8_t>& v) { return std::string(v.
 const char kHouse[] = "rem house\r\nbox 100 50 300 200 0\r\nline 100 200 200 300 2\r\ncircle 450 350 60 6\r\n"
                       "paint 450 350 6 6\r\ntext 20 460 0 日本\r\nend\r\n";
 
-TEST_F(VyrRender, SavesEachFormatAsTheFilesLayerWritesIt) {
+TEST_F(TVyrRender, SavesEachFormatAsTheFilesLayerWritesIt) {
   const auto prog = Program("house.vyr", kHouse);
-  const Surface expected = Drawn({kHouse});
+  const TSurface expected = Drawn({kHouse});
   const struct {
     const char* name;
-    std::vector<std::uint8_t> (*encode)(const Surface&);
+    std::vector<std::uint8_t> (*encode)(const TSurface&);
   } cases[] = {{"a.bmp", EncodeBmp}, {"b.PNG", EncodePng}, {"c.jpg", EncodeJpeg}, {"d.JPEG", EncodeJpeg}};
   for (const auto& c : cases) {
-    const Result r = Render({"-o", Path(c.name).string(), prog});
+    const TResult r = Render({"-o", Path(c.name).string(), prog});
     EXPECT_EQ(r.status, 0) << c.name << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ReadBytes(Path(c.name)), AsString(c.encode(expected))) << c.name;
   }
 }
 
-TEST_F(VyrRender, ReportsTheErrorWindowAndExitsWithOne) {
+TEST_F(TVyrRender, ReportsTheErrorWindowAndExitsWithOne) {
   const auto bad = Program("bad.vyr", "LINE 0 0 100 100 1\r\nline\r\nCIRCLE 1 1 999 0\r\n");
-  Result r = Render({"-o", Path("p.bmp").string(), bad});
+  TResult r = Render({"-o", Path("p.bmp").string(), bad});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "  2行：命令の間違い\n");
   // What was drawn before the failure is saved.
@@ -112,42 +112,42 @@ TEST_F(VyrRender, ReportsTheErrorWindowAndExitsWithOne) {
 // 纊 and ≒ in their second codes (NEC's copy of the IBM extensions, NEC's row 13) draw as the
 // characters' preferred codes draw them, are quoted as the characters on standard error, and
 // keep their bytes in the listing written back.
-TEST_F(VyrRender, SecondCodesDrawAndReadAsTheirCharacters) {
+TEST_F(TVyrRender, SecondCodesDrawAndReadAsTheirCharacters) {
   const std::string second = "\xed\x40\x87\x90";
-  Spit(Path("text.vyr"), "text 10 20 0 " + second + "\r\nLINE " + second + " 1 2 2 1\r\n");
-  const Result r = Render({"-o", Path("p.bmp").string(), "--listing", Path("out.vyr").string(), Path("text.vyr")});
+  WriteBytes(Path("text.vyr"), "text 10 20 0 " + second + "\r\nLINE " + second + " 1 2 2 1\r\n");
+  const TResult r = Render({"-o", Path("p.bmp").string(), "--listing", Path("out.vyr").string(), Path("text.vyr")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "  2行：\"纊≒\"は数字ではありません\n");
-  EXPECT_EQ(Slurp(Path("p.bmp")), AsString(EncodeBmp(Drawn({"TEXT 10 20 0 纊≒\r\nLINE"}))));
-  EXPECT_EQ(Slurp(Path("out.vyr")), "TEXT 10 20 0 " + second + "\r\nLINE " + second + " 1 2 2 1\r\n");
+  EXPECT_EQ(ReadBytes(Path("p.bmp")), AsString(EncodeBmp(Drawn({"TEXT 10 20 0 纊≒\r\nLINE"}))));
+  EXPECT_EQ(ReadBytes(Path("out.vyr")), "TEXT 10 20 0 " + second + "\r\nLINE " + second + " 1 2 2 1\r\n");
 }
 
-TEST_F(VyrRender, ProgramsShareOneSession) {
+TEST_F(TVyrRender, ProgramsShareOneSession) {
   const auto first = Program("1.vyr", "LINE 0 10 640 10 2\r\nOOPS\r\n");
   const auto second = Program("2.vyr", "end\r\nLINE 0 20 640 20 1\r\n");  // ends before clearing
-  const Result r = Render({"-o", Path("p.bmp").string(), "--listing", Path("out.vyr").string(), first, second});
+  const TResult r = Render({"-o", Path("p.bmp").string(), "--listing", Path("out.vyr").string(), first, second});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "  2行：命令の間違い\n");
-  const Surface expected = Drawn({"LINE 0 10 640 10 2\r\nOOPS\r\n", "end\r\nLINE 0 20 640 20 1\r\n"});
+  const TSurface expected = Drawn({"LINE 0 10 640 10 2\r\nOOPS\r\n", "end\r\nLINE 0 20 640 20 1\r\n"});
   EXPECT_EQ(expected.Pixel(5, 470), 0x0000FFu);
   EXPECT_EQ(ReadBytes(Path("p.bmp")), AsString(EncodeBmp(expected)));
   EXPECT_EQ(ReadBytes(Path("out.vyr")), "END\r\nLINE 0 20 640 20 1\r\n");
 }
 
-TEST_F(VyrRender, ReadsStandardInputAsAProgramFile) {
-  const Result r = Render({"--listing", Path("l.vyr").string(), "-"}, "  line 1 1 5 5 1\nrem \x93\xfa\x96\x7b\rend");
+TEST_F(TVyrRender, ReadsStandardInputAsAProgramFile) {
+  const TResult r = Render({"--listing", Path("l.vyr").string(), "-"}, "  line 1 1 5 5 1\nrem \x93\xfa\x96\x7b\rend");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(Path("l.vyr")), "LINE 1 1 5 5 1\r\nREM \x93\xfa\x96\x7b\r\nEND");
 }
 
-TEST_F(VyrRender, APictureNeverMadeIsSavedWhite) {
+TEST_F(TVyrRender, APictureNeverMadeIsSavedWhite) {
   const auto empty = Program("e.vyr", "\r\n");
-  const Result r = Render({"-o", Path("w.png").string(), empty});
+  const TResult r = Render({"-o", Path("w.png").string(), empty});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ReadBytes(Path("w.png")), AsString(EncodePng(Surface(kPictureWidth, kPictureHeight))));
+  EXPECT_EQ(ReadBytes(Path("w.png")), AsString(EncodePng(TSurface(kPictureWidth, kPictureHeight))));
 }
 
-TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
+TEST_F(TVyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
   const auto prog = Program("p.vyr", "LINE 0 0 10 10 1\r\n");
   WriteBytes(Path("keep.png"), "precious");
   ASSERT_EQ(mkfifo(Path("pipe.vyr").c_str(), 0644), 0);  // refused at once, never waited on
@@ -170,7 +170,7 @@ TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
       {{"--listing=" + Path("keep.png").string(), "--output=" + Path("keep.png").string(), prog}, "share one file"},
   };
   for (const auto& c : cases) {
-    const Result r = Render(c.args);
+    const TResult r = Render(c.args);
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(r.status, 2) << joined;
@@ -181,8 +181,8 @@ TEST_F(VyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
   EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 
-TEST_F(VyrRender, HelpAndVersion) {
-  Result r = Render({"--help"});
+TEST_F(TVyrRender, HelpAndVersion) {
+  TResult r = Render({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM..."), std::string::npos);
   r = Render({"--version"});

@@ -29,13 +29,13 @@ namespace {
 
 using namespace std::string_literals;
 using testing::ReadBytes;
-using testing::ScratchFolder;
+using testing::TScratchFolder;
 using testing::WriteBytes;
 
 // The user the unprivileged cases run as: the permission bits do not stop the superuser.
 constexpr uid_t kNobody = 65534;
 
-struct Outcome {
+struct TOutcome {
   int status = -1;
   std::string err;
   long peakKb = 0;
@@ -46,7 +46,7 @@ bool BecomeNobody() { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 
 
 // Runs vyr-render with the arguments, as the superuser or, unprivileged, as nobody, and
 // gives its exit status, standard error and peak memory.
-Outcome Render(const ScratchFolder& folder, const std::vector<std::string>& args, bool unprivileged = false) {
+TOutcome Render(const TScratchFolder& folder, const std::vector<std::string>& args, bool unprivileged = false) {
   const std::string errPath = folder / "render.err";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -60,7 +60,7 @@ Outcome Render(const ScratchFolder& folder, const std::vector<std::string>& args
     execv(VYR_RENDER, argv.data());
     _exit(122);
   }
-  Outcome o;
+  TOutcome o;
   int raw = 0;
   struct rusage usage {};
   if (pid < 0 || wait4(pid, &raw, 0, &usage) != pid) return o;
@@ -83,7 +83,7 @@ int AsNobody(const std::function<int()>& action) {
 std::string Read(const std::string& path) {
   try {
     return ReadProgramFile(path);
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     return "error: "s + e.what();
   }
 }
@@ -92,10 +92,10 @@ std::string CannotOpen(const std::string& path) { return "error: " + testing::Ca
 
 // The error lines of a run of the text, as the error window would show them, in UTF-8.
 std::string RunErrors(const std::string& text) {
-  TextListing listing(text);
-  ErrorList errors;
-  GraphicsState graphics;
-  Picture picture;
+  TTextListing listing(text);
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
   RunProgram(listing, errors, graphics, picture);
   std::string out;
   for (const std::string& line : errors.lines) out += Cp932ToUtf8(line) + "\n";
@@ -103,16 +103,16 @@ std::string RunErrors(const std::string& text) {
 }
 
 std::string WhitePicture() {
-  const auto bmp = EncodeBmp(Surface(kPictureWidth, kPictureHeight));
+  const auto bmp = EncodeBmp(TSurface(kPictureWidth, kPictureHeight));
   return std::string(bmp.begin(), bmp.end());
 }
 
 // A folder that others may enter, for the cases that run as nobody.
-void OpenToAll(const ScratchFolder& folder) { ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0); }
+void OpenToAll(const TScratchFolder& folder) { ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0); }
 
 // Small programs of bad bytes: what the reader gives, and what a run reports and leaves as
 // its listing.
-struct BytesCase {
+struct TBytesCase {
   const char* what;
   std::string bytes;
   std::string text;     // the reader's text
@@ -151,7 +151,7 @@ TEST(BadInput, SmallFilesOfBadBytes) {
   const std::string nines(240, '9');
   const std::string zeros(200, '0');
   const std::string fewZeros(60, '0');
-  const BytesCase cases[] = {
+  const TBytesCase cases[] = {
       {"an empty file", "", "", 0, "", ""},
       {"zero bytes only", std::string(1000, '\0'), "", 0, "", ""},
       {"every byte value", EveryByte(), EveryByteText(), 1, "  1行：命令の間違い\n", EveryByteListing()},
@@ -173,12 +173,12 @@ TEST(BadInput, SmallFilesOfBadBytes) {
       {"a hexadecimal number of nine digits", "LINE $100000000 0 0 0 0\r\n", "LINE $100000000 0 0 0 0\r\n", 1,
        "  1行：\"$100000000\"は数字ではありません\n", "LINE $100000000 0 0 0 0\r\n"},
   };
-  for (const BytesCase& c : cases) {
-    const ScratchFolder folder;
+  for (const TBytesCase& c : cases) {
+    const TScratchFolder folder;
     const std::string program = folder / "p.vyr";
     WriteBytes(program, c.bytes);
     EXPECT_EQ(Read(program), c.text) << c.what;
-    const Outcome o = Render(folder, {"-o", folder / "p.bmp", "--listing", folder / "l.vyr", program});
+    const TOutcome o = Render(folder, {"-o", folder / "p.bmp", "--listing", folder / "l.vyr", program});
     EXPECT_EQ(o.status, c.status) << c.what;
     EXPECT_EQ(o.err, c.err) << c.what;
     EXPECT_EQ(ReadBytes(folder / "l.vyr"), c.listing) << c.what;
@@ -192,7 +192,7 @@ TEST(BadInput, SmallFilesOfBadBytes) {
 // programs are read by the reader and run in one session of vyr-render, which prints one
 // error line for each program whose run fails.
 TEST(BadInput, EveryArgumentAtAndPastTheEndsOfItsRange) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   std::vector<std::string> args;
   std::string expected;
   int n = 0;
@@ -218,13 +218,13 @@ TEST(BadInput, EveryArgumentAtAndPastTheEndsOfItsRange) {
     }
   }
   args.insert(args.begin(), {"-o", folder / "p.bmp"});
-  const Outcome o = Render(folder, args);
+  const TOutcome o = Render(folder, args);
   EXPECT_EQ(o.err, expected);
   EXPECT_EQ(o.status, 1);  // the last case is one past the end
 }
 
 TEST(BadInput, ProgramsThatAreNoReadableFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   OpenToAll(folder);
   WriteBytes(folder / "good.vyr", "LINE 0 0 9 9 1\r\n");
   WriteBytes(folder / "keep.bmp", "precious");
@@ -253,7 +253,7 @@ TEST(BadInput, ProgramsThatAreNoReadableFile) {
   for (const auto& c : cases) {
     const std::string path = folder / c.name;
     EXPECT_EQ(Read(path), CannotOpen(path)) << c.name;
-    const Outcome o = Render(folder, {"-o", folder / "keep.bmp", path});
+    const TOutcome o = Render(folder, {"-o", folder / "keep.bmp", path});
     EXPECT_EQ(o.status, 2) << c.name;
     EXPECT_EQ(o.err, "vyr-render: cannot read '" + path + "': " + c.reason + "\n") << c.name;
   }
@@ -261,14 +261,14 @@ TEST(BadInput, ProgramsThatAreNoReadableFile) {
   // Without read permission, for a user that the bits stop.
   const std::string secret = folder / "secret.vyr";
   EXPECT_EQ(AsNobody([&] { return Read(secret) == CannotOpen(secret) ? 0 : 1; }), 0);
-  const Outcome o = Render(folder, {"-o", folder / "keep.bmp", secret}, geteuid() == 0);
+  const TOutcome o = Render(folder, {"-o", folder / "keep.bmp", secret}, geteuid() == 0);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "vyr-render: cannot read '" + secret + "': Permission denied\n");
   EXPECT_EQ(ReadBytes(folder / "keep.bmp"), "precious");
 }
 
 TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   OpenToAll(folder);
   WriteBytes(folder / "p.vyr", "LINE 0 0 9 9 1\r\n");
   // A folder that nobody else may write to, with a file in it that only its owner may write
@@ -296,7 +296,7 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(folder / "p.vyr");
-    const Outcome o = Render(folder, args, c.unprivileged && geteuid() == 0);
+    const TOutcome o = Render(folder, args, c.unprivileged && geteuid() == 0);
     EXPECT_EQ(o.status, 2) << c.target;
     EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::CannotCreateText(c.target) + "\n") << c.target;
   }
@@ -309,8 +309,8 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
   const std::string locked = folder / "locked/old.bmp";
   EXPECT_EQ(AsNobody([&] {
               try {
-                WriteBmpFile(locked, Surface(kPictureWidth, kPictureHeight));
-              } catch (const VyrError& e) {
+                WriteBmpFile(locked, TSurface(kPictureWidth, kPictureHeight));
+              } catch (const TVyrError& e) {
                 return e.what() == testing::CannotCreateText(locked) ? 0 : 1;
               }
               return 2;
@@ -323,7 +323,7 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
 // was: in a folder the user may not write, and a file with a second name. It is written in
 // place, so its links and owner stay.
 TEST(BadInput, OutputThatMayBeWrittenInPlaceIsWritten) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   OpenToAll(folder);
   const bool root = geteuid() == 0;
   WriteBytes(folder / "p.vyr", "line 0 0 9 9 1\r\n");
@@ -343,9 +343,9 @@ TEST(BadInput, OutputThatMayBeWrittenInPlaceIsWritten) {
 
   for (const char* picture : {"locked/out.bmp", "locked/out.png", "linked.jpg"}) {
     const std::string ext = std::string(picture).substr(std::string(picture).size() - 4);
-    const Outcome reference = Render(folder, {"-o", folder / ("reference" + ext), folder / "p.vyr"});
+    const TOutcome reference = Render(folder, {"-o", folder / ("reference" + ext), folder / "p.vyr"});
     ASSERT_EQ(reference.status, 0);
-    const Outcome o = Render(folder, {"-o", folder / picture, "--listing", folder / "locked/out.vyr", folder / "p.vyr"}, root);
+    const TOutcome o = Render(folder, {"-o", folder / picture, "--listing", folder / "locked/out.vyr", folder / "p.vyr"}, root);
     EXPECT_EQ(o.status, 0) << picture << ": " << o.err;
     EXPECT_EQ(ReadBytes(folder / picture), ReadBytes(folder / ("reference" + ext))) << picture;
   }
@@ -360,7 +360,7 @@ TEST(BadInput, OutputThatMayBeWrittenInPlaceIsWritten) {
 }
 
 // A small memory file system stands for a full disk.
-class FullDisk : public ::testing::Test {
+class TFullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     disk_ = folder_ / "disk";
@@ -371,12 +371,12 @@ class FullDisk : public ::testing::Test {
   void TearDown() override {
     if (mounted_) umount(disk_.c_str());
   }
-  ScratchFolder folder_;
+  TScratchFolder folder_;
   std::string disk_;
   bool mounted_ = false;
 };
 
-TEST_F(FullDisk, ASaveThatDoesNotFitLeavesTheOldFileAndNothingElse) {
+TEST_F(TFullDisk, ASaveThatDoesNotFitLeavesTheOldFileAndNothingElse) {
   WriteBytes(folder_ / "p.vyr", "LINE 0 0 9 9 1\r\n");
   std::string big;
   for (int i = 0; i < 10000; ++i) big += "REM A LINE OF THE LISTING\r\n";
@@ -393,7 +393,7 @@ TEST_F(FullDisk, ASaveThatDoesNotFitLeavesTheOldFileAndNothingElse) {
       {{"--listing", disk_ + "/old.vyr", folder_ / "big.vyr"}, disk_ + "/old.vyr"},
   };
   for (const auto& c : cases) {
-    const Outcome o = Render(folder_, c.args);
+    const TOutcome o = Render(folder_, c.args);
     EXPECT_EQ(o.status, 2) << c.target;
     EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::kWriteErrorText + "\n") << c.target;
   }
@@ -421,7 +421,7 @@ long MemoryBoundKb(std::size_t bytes, std::size_t lines) {
 }
 
 TEST(BadInput, ALineOf100Megabytes) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::string program = folder / "long.vyr";
   const std::size_t digits = 100u << 20;
   {
@@ -437,7 +437,7 @@ TEST(BadInput, ALineOf100Megabytes) {
     EXPECT_EQ(text.substr(0, 14), "line 1 2 3 4 9");
   }
 
-  const Outcome o = Render(folder, {"--listing", folder / "l.vyr", program});
+  const TOutcome o = Render(folder, {"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "  1行：\"" + std::string(242, '9') + "\"は数字では\n");
   EXPECT_EQ(ReadBytes(folder / "l.vyr"), "LINE 1 2 3 4 " + std::string(242, '9')) << "the line keeps its first 255 bytes";
@@ -446,7 +446,7 @@ TEST(BadInput, ALineOf100Megabytes) {
 }
 
 TEST(BadInput, TenMillionLines) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::string program = folder / "many.vyr";
   // Remarks, empty lines and remarks between blanks in small letters, in turn.
   const std::string block = "REM\n\n  rem x  \r\n\r";
@@ -463,7 +463,7 @@ TEST(BadInput, TenMillionLines) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4 * kBlocks);
   }
 
-  const Outcome o = Render(folder, {"--listing", folder / "l.vyr", program});
+  const TOutcome o = Render(folder, {"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   const std::string listing = ReadBytes(folder / "l.vyr");

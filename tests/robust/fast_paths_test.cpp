@@ -17,22 +17,22 @@ namespace vyr {
 namespace {
 
 // A listing that deletes its empty lines one by one, through the plain line operations.
-class OneByOne : public TListingOps {
+class TOneByOne : public TListingOps {
  public:
-  explicit OneByOne(std::string_view text) : inner(text) {}
+  explicit TOneByOne(std::string_view text) : inner(text) {}
   int Count() const override { return inner.Count(); }
   std::string Line(int i) const override { return inner.Line(i); }
   void Replace(int i, std::string_view text) override { inner.Replace(i, text); }
   void Delete(int i) override { inner.Delete(i); }
-  TextListing inner;
+  TTextListing inner;
 };
 
 TEST(DeleteEmptyLines, DeletesWhatDeletingOneByOneDeletes) {
   const char* texts[] = {"", "\r\n", "\r\n\r\n", "\r\n\r\n\r\n", "A", "A\r\n", "\r\nA", "A\r\n\r\n", "\r\n\r\nA\r\n\r\nB",
                          "A\r\n\r\nB\r\n\r\n", "  \r\n\r\n  ", "A\r\nB\r\nC", "\r\nA\r\n\r\n\r\nB\r\n\r\nC\r\n\r\n"};
   for (const char* text : texts) {
-    TextListing quick(text);
-    OneByOne plain(text);
+    TTextListing quick(text);
+    TOneByOne plain(text);
     quick.DeleteEmptyLines();
     plain.DeleteEmptyLines();
     EXPECT_EQ(quick.Pieces(), plain.inner.Pieces()) << '"' << text << '"';
@@ -47,13 +47,13 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverRandomShapes) {
   std::mt19937 random(7);
   auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   for (int picture = 0; picture < 40; ++picture) {
-    Surface s(uniform(1, 90), uniform(1, 70));
+    TSurface s(uniform(1, 90), uniform(1, 70));
     // Outlines of a few colours, some closed, some open, and stray pixels.
     testing::DrawRandomShapes(s, random, std::span(Palette).first(4), {0, 25, 1, 4, true});
     for (int fill = 0; fill < 6; ++fill) {
       const int col = uniform(-1, s.Width()), row = uniform(-1, s.Height());
       const TColor colour = Palette[uniform(0, 3)], border = Palette[uniform(0, 3)];
-      Surface expected = s;
+      TSurface expected = s;
       ReferenceFill(expected, col, row, colour, border);
       s.SetBrushColor(colour);
       s.FloodFill(col, row, border);
@@ -75,7 +75,7 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverLargePicturesAndNearColours) {
                                        {17, 40},  {63, 30}, {64, 30}, {65, 30}, {127, 20}, {128, 20}, {129, 20}, {200, 1}, {1, 200}};
   for (const auto& [width, height] : sizes) {
     for (int picture = 0; picture < 3; ++picture) {
-      Surface s(width, height);
+      TSurface s(width, height);
       // Stretches of single colours, so that near colours sit side by side, then outlines.
       for (int i = 0; i < width * height / 40; ++i) {
         s.SetPenColor(colour());
@@ -99,7 +99,7 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverLargePicturesAndNearColours) {
       for (int fill = 0; fill < 4; ++fill) {
         const int col = uniform(0, width - 1), row = uniform(0, height - 1);
         const TColor brush = colour(), border = colour();
-        Surface expected = s;
+        TSurface expected = s;
         ReferenceFill(expected, col, row, brush, border);
         s.SetBrushColor(brush);
         s.FloodFill(col, row, border);
@@ -110,12 +110,12 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverLargePicturesAndNearColours) {
 }
 
 // The circle and the arc as their steps state them, with cos and sin computed at each step.
-void ReferenceCircle(Surface& s, int cx, int c, int r) {
+void ReferenceCircle(TSurface& s, int cx, int c, int r) {
   s.MoveTo(cx + r, c);
   for (int k = 0; k <= 628; ++k) s.LineTo(cx + RoundEven(r * std::cos(k / 100.0)), c + RoundEven(r * std::sin(k / 100.0)));
 }
 
-void ReferenceArc(Surface& s, int cx, int c, int r, int a1, int a2) {
+void ReferenceArc(TSurface& s, int cx, int c, int r, int a1, int a2) {
   const int start = RoundEven(static_cast<double>(a1 * 628) / 360.0);
   int end = RoundEven(static_cast<double>(a2 * 628) / 360.0);
   if (end < start) end = RoundEven(static_cast<double>(a2 * 628) / 360.0 + 628);
@@ -125,7 +125,7 @@ void ReferenceArc(Surface& s, int cx, int c, int r, int a1, int a2) {
 
 TEST(AngleSteps, CirclesOfEveryRadiusAreTheStepsOfTheRule) {
   for (int r = 0; r <= 320; ++r) {
-    Surface drawn(kPictureWidth, kPictureHeight), expected(kPictureWidth, kPictureHeight);
+    TSurface drawn(kPictureWidth, kPictureHeight), expected(kPictureWidth, kPictureHeight);
     DrawCircle(drawn, {320, 240, r, 0, 0, 0});
     ReferenceCircle(expected, 320, 240, r);
     ASSERT_TRUE(SamePixels(drawn, expected)) << "radius " << r;
@@ -140,7 +140,7 @@ TEST(AngleSteps, ArcsOverTheWholeAngleRangeAreTheStepsOfTheRule) {
   for (int i = 0; i < 200; ++i) angles.push_back({uniform(0, 721), uniform(0, 721)});
   for (const auto& [a1, a2] : angles) {
     const int r = uniform(0, 320);
-    Surface drawn(kPictureWidth, kPictureHeight), expected(kPictureWidth, kPictureHeight);
+    TSurface drawn(kPictureWidth, kPictureHeight), expected(kPictureWidth, kPictureHeight);
     DrawArc(drawn, {320, 240, r, a1, a2, 0});
     ReferenceArc(expected, 320, testing::RowOf(240), r, a1, a2);
     ASSERT_TRUE(SamePixels(drawn, expected)) << "ARC 320 240 " << r << " " << a1 << " " << a2;

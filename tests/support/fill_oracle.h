@@ -14,7 +14,7 @@ namespace vyr::testing {
 // Every pixel reachable from (col, row) through edge neighbours without meeting the border
 // colour takes the fill colour. Nothing changes when the start pixel has the border colour or
 // lies outside the surface.
-inline void ReferenceFill(Surface& s, int col, int row, TColor fill, TColor border) {
+inline void ReferenceFill(TSurface& s, int col, int row, TColor fill, TColor border) {
   if (!s.Contains(col, row) || s.Pixel(col, row) == border) return;
   std::vector<char> seen(static_cast<std::size_t>(s.Width()) * s.Height(), 0);
   std::queue<std::pair<int, int>> queue;

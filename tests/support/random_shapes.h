@@ -19,7 +19,7 @@ struct TShapeCounts {
 
 // Draws the shapes on the surface: each a chain of segments in one of the colours, its points
 // up to five pixels beyond the edges, so that some shapes are clipped.
-inline void DrawRandomShapes(Surface& s, std::mt19937& rng, std::span<const TColor> colours, const TShapeCounts& n) {
+inline void DrawRandomShapes(TSurface& s, std::mt19937& rng, std::span<const TColor> colours, const TShapeCounts& n) {
   auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
   auto colour = [&] { return colours[static_cast<std::size_t>(uniform(0, static_cast<int>(colours.size()) - 1))]; };
   const int shapes = uniform(n.minShapes, n.maxShapes);

@@ -16,16 +16,16 @@
 
 namespace vyr::testing {
 
-class ScratchFolder {
+class TScratchFolder {
  public:
-  ScratchFolder() {
+  TScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vyr-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder from " + pattern);
     root_ = pattern;
   }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() {
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  ~TScratchFolder() {
     // A test may have taken the write permission away from a folder inside.
     std::error_code ignored;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {

@@ -14,13 +14,13 @@
 
 namespace {
 
-struct Parsed {
-  CommandLine line;
+struct TParsed {
+  TCommandLine line;
   std::string out;
   std::string err;
 };
 
-Parsed Parse(const QStringList& arguments) {
+TParsed Parse(const QStringList& arguments) {
   std::vector<std::string> words{"vyr"};
   for (const QString& a : arguments) words.push_back(a.toStdString());
   std::vector<const char*> argv;
@@ -28,7 +28,7 @@ Parsed Parse(const QStringList& arguments) {
   argv.push_back(nullptr);
   std::ostringstream out;
   std::ostringstream err;
-  Parsed p{ParseCommandLine(static_cast<int>(words.size()), argv.data(), out, err), "", ""};
+  TParsed p{ParseCommandLine(static_cast<int>(words.size()), argv.data(), out, err), "", ""};
   p.out = out.str();
   p.err = err.str();
   return p;
@@ -36,11 +36,11 @@ Parsed Parse(const QStringList& arguments) {
 
 }  // namespace
 
-class CommandLineTest : public QObject {
+class TCommandLineTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> s;
+  std::unique_ptr<TSession> s;
 
  private slots:
   void cleanup() { s.reset(); }
@@ -71,7 +71,7 @@ class CommandLineTest : public QObject {
     QFETCH(int, status);
     QFETCH(QString, file);
     QFETCH(QString, out);
-    const Parsed p = Parse(arguments);
+    const TParsed p = Parse(arguments);
     QCOMPARE(p.line.exitStatus.value_or(-1), status);
     QCOMPARE(QString::fromStdString(p.line.file.value_or("")), file);
     if (status == -1 || status == 0) {
@@ -135,7 +135,7 @@ class CommandLineTest : public QObject {
   // A file from the command line goes through the open command: the list, the globals, the
   // file-name box and the dialogs' names are what choosing it in the open dialog gives.
   void aFileIsOpenedAsTheOpenCommandOpensIt() {
-    s = std::make_unique<Session>();
+    s = std::make_unique<TSession>();
     QDir().mkdir(s->Path("class"));
     WriteBytes(s->Path("class/my.house.vyr"), "LINE 1 1 5 5 1\r\nEND\r\n");
     s->windows->OpenAtStart(QStringLiteral("class/../class/./my.house.vyr"));
@@ -160,7 +160,7 @@ class CommandLineTest : public QObject {
   }
 
   void aFileThatCannotBeReadShowsTheOpenCommandsMessage() {
-    s = std::make_unique<Session>();
+    s = std::make_unique<TSession>();
     s->windows->OpenAtStart(QStringLiteral("missing.vyr"));
     QCOMPARE(s->desktop.messages.size(), std::size_t{1});
     // The program goes on as started.
@@ -201,6 +201,6 @@ class CommandLineTest : public QObject {
   }
 };
 
-QObject* MakeCommandLineTest() { return new CommandLineTest; }
+QObject* MakeCommandLineTest() { return new TCommandLineTest; }
 
 #include "command_line_test.moc"

@@ -14,16 +14,16 @@
 namespace {
 
 // Lets writes grow no file beyond a few bytes while it lives, as a full disk would.
-class FileSizeLimit {
+class TFileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
+  explicit TFileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &old_);
     previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit = old_;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~FileSizeLimit() {
+  ~TFileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &old_);
     std::signal(SIGXFSZ, previousHandler_);
   }
@@ -35,11 +35,11 @@ class FileSizeLimit {
 
 }  // namespace
 
-class FileCommandsTest : public QObject {
+class TFileCommandsTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> s;
+  std::unique_ptr<TSession> s;
 
   void CheckState(bool changed, const QString& programFile, const QString& box, const QString& saveAs,
                   const QString& pictures) {
@@ -54,7 +54,7 @@ class FileCommandsTest : public QObject {
   QString LastMessage() const { return s->desktop.messages.empty() ? QString() : s->desktop.messages.back().text; }
 
  private slots:
-  void init() { s = std::make_unique<Session>(); }
+  void init() { s = std::make_unique<TSession>(); }
   void cleanup() {
     QVERIFY(!s->desktop.unexpectedQuestion);
     s.reset();
@@ -66,8 +66,8 @@ class FileCommandsTest : public QObject {
     QCOMPARE(s->M().SaveDialog1.Filter, QString("グラフィック描画言語 (noname.vyr)"));
     QCOMPARE(s->M().SaveDialog2.Filter, QString("JPGファイル (*.jpg)"));
     QCOMPARE(s->M().SaveDialog3.Filter, QString("BMPファイル (*.bmp)"));
-    QCOMPARE(s->M().OpenDialog1.Mode, FileDialogMode::Open);
-    QCOMPARE(s->M().SaveDialog1.Mode, FileDialogMode::Save);
+    QCOMPARE(s->M().OpenDialog1.Mode, TFileDialogMode::fdOpen);
+    QCOMPARE(s->M().SaveDialog1.Mode, TFileDialogMode::fdSave);
   }
 
   void eventTable() {
@@ -302,7 +302,7 @@ class FileCommandsTest : public QObject {
     s->M().N1->trigger();
     s->Type(QString(4000, 'A'));
     {
-      const FileSizeLimit limit(1000);
+      const TFileSizeLimit limit(1000);
       s->M().Save2->trigger();
     }
     QCOMPARE(LastMessage(), Shown(vyr::testing::kWriteErrorText));
@@ -365,4 +365,4 @@ class FileCommandsTest : public QObject {
 };
 
 #include "file_commands_test.moc"
-QObject* MakeFileCommandsTest() { return new FileCommandsTest; }
+QObject* MakeFileCommandsTest() { return new TFileCommandsTest; }

@@ -31,12 +31,12 @@ constexpr const char* kPreferredCodes = "A\xfa\x5c\x81\xe0" "B";
 
 }  // namespace
 
-class ListTest : public QObject {
+class TListTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> s;
-  ListEdit* Memo() { return s->M().Memo1; }
+  std::unique_ptr<TSession> s;
+  TListEdit* Memo() { return s->M().Memo1; }
   void PlaceCaret(int position) {
     QTextCursor cursor = Memo()->textCursor();
     cursor.setPosition(position);
@@ -48,7 +48,7 @@ class ListTest : public QObject {
   }
 
  private slots:
-  void init() { s = std::make_unique<Session>(); }
+  void init() { s = std::make_unique<TSession>(); }
   void cleanup() { s.reset(); }
 
   void listingBytesSeparateLinesWithCrLf() {
@@ -177,7 +177,7 @@ class ListTest : public QObject {
   }
 
   void textLargerThanTheListIsRefused() {
-    QVERIFY_THROWS_EXCEPTION(vyr::VyrError, Memo()->SetListing(TextOfLength(kListCapacity + 1)));
+    QVERIFY_THROWS_EXCEPTION(vyr::TVyrError, Memo()->SetListing(TextOfLength(kListCapacity + 1)));
     QCOMPARE(s->MemoText(), QString("REM\nEND\n"));
     Memo()->SetListing(TextOfLength(kListCapacity));
     QCOMPARE(Memo()->document()->characterCount() - 1, int(kListCapacity));
@@ -196,7 +196,7 @@ class ListTest : public QObject {
 
   void aLineLongerThanTheListHoldsIsRefused() {
     const std::string longest(static_cast<std::size_t>(kLineCapacity), 'A');
-    QVERIFY_THROWS_EXCEPTION(vyr::VyrError, Memo()->SetListing("REM\r\n" + longest + "A\r\nEND"));
+    QVERIFY_THROWS_EXCEPTION(vyr::TVyrError, Memo()->SetListing("REM\r\n" + longest + "A\r\nEND"));
     QCOMPARE(s->MemoText(), QString("REM\nEND\n"));
     Memo()->SetListing("REM\r\n" + longest + "\r\nEND");
     QCOMPARE(Memo()->document()->findBlockByNumber(1).length() - 1, int(kLineCapacity));
@@ -356,4 +356,4 @@ class ListTest : public QObject {
 };
 
 #include "list_test.moc"
-QObject* MakeListTest() { return new ListTest; }
+QObject* MakeListTest() { return new TListTest; }

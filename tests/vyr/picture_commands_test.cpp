@@ -10,15 +10,15 @@
 #include "message_texts.h"
 #include "shell_fixture.h"
 
-class PictureCommandsTest : public QObject {
+class TPictureCommandsTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> s;
+  std::unique_ptr<TSession> s;
   void Answer(const QString& answer) { s->desktop.answers.emplace_back(answer); }
 
  private slots:
-  void init() { s = std::make_unique<Session>(); }
+  void init() { s = std::make_unique<TSession>(); }
   void cleanup() {
     QVERIFY(!s->desktop.unexpectedQuestion);
     s.reset();
@@ -53,7 +53,7 @@ class PictureCommandsTest : public QObject {
   void aSaveRightAfterStartUpIsWhite() {
     Answer(s->Path("white"));
     s->M().BMP->trigger();
-    const vyr::Surface white(641, 481);
+    const vyr::TSurface white(641, 481);
     const std::vector<std::uint8_t> expected = vyr::EncodeBmp(white);
     QCOMPARE(ReadBytes(s->Path("white.bmp")), std::string(expected.begin(), expected.end()));
     Answer(s->Path("white"));
@@ -139,4 +139,4 @@ class PictureCommandsTest : public QObject {
 };
 
 #include "picture_commands_test.moc"
-QObject* MakePictureCommandsTest() { return new PictureCommandsTest; }
+QObject* MakePictureCommandsTest() { return new TPictureCommandsTest; }

@@ -9,11 +9,11 @@
 
 #include "shell_fixture.h"
 
-class RecoveryTest : public QObject {
+class TRecoveryTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> s;
+  std::unique_ptr<TSession> s;
 
   void Answer(const std::optional<QString>& answer) { s->desktop.answers.push_back(answer); }
   void Open(const QString& name, const std::string& bytes) {
@@ -31,7 +31,7 @@ class RecoveryTest : public QObject {
   }
 
  private slots:
-  void init() { s = std::make_unique<Session>(); }
+  void init() { s = std::make_unique<TSession>(); }
   void cleanup() {
     QVERIFY(!s->desktop.unexpectedQuestion);
     s.reset();
@@ -143,7 +143,7 @@ class RecoveryTest : public QObject {
     // The real dialog, once a copy has made the folder.
     s->Type("REM\n");
     s->M().KeepListingForRecovery();
-    for (const FileDialogMode mode : {FileDialogMode::Open, FileDialogMode::Save}) {
+    for (const TFileDialogMode mode : {TFileDialogMode::fdOpen, TFileDialogMode::fdSave}) {
       QList<QUrl> shown;
       QTimer poll;
       connect(&poll, &QTimer::timeout, [&] {
@@ -153,7 +153,7 @@ class RecoveryTest : public QObject {
         }
       });
       poll.start(10);
-      RealDesktop real;
+      TRealDesktop real;
       QVERIFY(!real.ChooseFile(&s->M(), mode, "グラフィック記述言語 (*.vyr)", "*.vyr").has_value());
       QVERIFY2(shown.contains(QUrl::fromLocalFile(s->RecoveryFolder())), qPrintable(QUrl::toStringList(shown).join(' ')));
     }
@@ -161,4 +161,4 @@ class RecoveryTest : public QObject {
 };
 
 #include "recovery_test.moc"
-QObject* MakeRecoveryTest() { return new RecoveryTest; }
+QObject* MakeRecoveryTest() { return new TRecoveryTest; }

@@ -12,21 +12,21 @@ namespace {
 
 // What the run driver makes of a listing when it edits a plain list of lines.
 std::string NormalisedByTheDriver(const std::string& text) {
-  vyr::TextListing listing(text);
-  vyr::ErrorList errors;
-  vyr::GraphicsState graphics;
-  vyr::Picture picture;
+  vyr::TTextListing listing(text);
+  vyr::TErrorList errors;
+  vyr::TGraphicsState graphics;
+  vyr::TPicture picture;
   vyr::RunProgram(listing, errors, graphics, picture);
   return listing.Text();
 }
 
 }  // namespace
 
-class RunTest : public QObject {
+class TRunTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> s;
+  std::unique_ptr<TSession> s;
   void Run(const QString& program) {
     s->Type(program);
     s->M().ProgramChanged = false;
@@ -34,7 +34,7 @@ class RunTest : public QObject {
   }
 
  private slots:
-  void init() { s = std::make_unique<Session>(); }
+  void init() { s = std::make_unique<TSession>(); }
   void cleanup() { s.reset(); }
 
   void theDefaultListingClearsThePictureAndCountsAsAChange() {
@@ -105,7 +105,7 @@ class RunTest : public QObject {
   void theGraphicsWindowShowsThePicture() {
     Run("BOX 100 100 200 200 1\nPAINT 150 150 6 1\n");
     const QImage shown = s->G().Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
-    const vyr::Surface& surface = s->G().Picture.Get();
+    const vyr::TSurface& surface = s->G().Picture.Get();
     QCOMPARE(shown.size(), QSize(surface.Width(), surface.Height()));
     for (int row = 0; row < surface.Height(); ++row) {
       QVERIFY(std::equal(surface.Data() + row * surface.Stride(), surface.Data() + (row + 1) * surface.Stride(),
@@ -188,7 +188,7 @@ class RunTest : public QObject {
     QFETCH(int, line);
     Run(listing);
     QCOMPARE(s->M().Memo1->MarkedLine(), line);
-    ListEdit* memo = s->M().Memo1;
+    TListEdit* memo = s->M().Memo1;
     const QImage shot = memo->viewport()->grab().toImage();
     const QTextBlock block = memo->document()->findBlockByNumber(line - 1);
     // From the top of the line's first display row to the bottom of its last.
@@ -216,4 +216,4 @@ class RunTest : public QObject {
 };
 
 #include "run_test.moc"
-QObject* MakeRunTest() { return new RunTest; }
+QObject* MakeRunTest() { return new TRunTest; }

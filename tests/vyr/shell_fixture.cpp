@@ -5,7 +5,7 @@
 
 #include "list_edit.h"
 
-std::optional<QString> FakeDesktop::ChooseFile(QWidget*, FileDialogMode mode, const QString& filter,
+std::optional<QString> TFakeDesktop::ChooseFile(QWidget*, TFileDialogMode mode, const QString& filter,
                                                const QString& fileName) {
   questions.push_back({mode, filter, fileName});
   if (answers.empty()) {
@@ -19,21 +19,21 @@ std::optional<QString> FakeDesktop::ChooseFile(QWidget*, FileDialogMode mode, co
   return path;
 }
 
-void FakeDesktop::ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& text) {
+void TFakeDesktop::ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& text) {
   messages.push_back({icon, text});
 }
 
-Session::Session() : previousDir_(QDir::currentPath()), previousState_(qgetenv("XDG_STATE_HOME")) {
+TSession::TSession() : previousDir_(QDir::currentPath()), previousState_(qgetenv("XDG_STATE_HOME")) {
   QDir::setCurrent(dir_.path());
   qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
-  Desktop::Replace(&desktop);
+  TDesktop::Replace(&desktop);
   windows = std::make_unique<TWindows>();
   windows->ShowMain();
 }
 
-Session::~Session() {
+TSession::~TSession() {
   windows.reset();
-  Desktop::Replace(nullptr);
+  TDesktop::Replace(nullptr);
   QDir::setCurrent(previousDir_);
   if (previousState_.isNull()) {
     qunsetenv("XDG_STATE_HOME");
@@ -42,16 +42,16 @@ Session::~Session() {
   }
 }
 
-QStringList Session::RecoveryCopies() const {
+QStringList TSession::RecoveryCopies() const {
   return QDir(RecoveryFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-void Session::Type(const QString& text) {
+void TSession::Type(const QString& text) {
   M().Memo1->selectAll();
   M().Memo1->insertPlainText(text);
 }
 
-QString Session::MemoText() const { return windows->FormM.Memo1->toPlainText(); }
+QString TSession::MemoText() const { return windows->FormM.Memo1->toPlainText(); }
 
 std::string ReadBytes(const QString& path) {
   QFile file(path);

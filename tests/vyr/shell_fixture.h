@@ -16,27 +16,27 @@
 #include "desktop.h"
 #include "startup.h"
 
-class FakeDesktop : public Desktop {
+class TFakeDesktop : public TDesktop {
  public:
-  struct Question {
-    FileDialogMode mode;
+  struct TQuestion {
+    TFileDialogMode mode;
     QString filter;
     QString fileName;
   };
-  struct Message {
+  struct TMessage {
     QMessageBox::Icon icon;
     QString text;
   };
 
   // The answers to the next file dialogs, in order: a path, or nothing for a cancel.
   std::deque<std::optional<QString>> answers;
-  std::vector<Question> questions;
-  std::vector<Message> messages;
+  std::vector<TQuestion> questions;
+  std::vector<TMessage> messages;
   std::vector<QUrl> opened;
   // A dialog was shown that the test gave no answer for.
   bool unexpectedQuestion = false;
 
-  std::optional<QString> ChooseFile(QWidget*, FileDialogMode mode, const QString& filter,
+  std::optional<QString> ChooseFile(QWidget*, TFileDialogMode mode, const QString& filter,
                                     const QString& fileName) override;
   void ShowMessage(QWidget*, QMessageBox::Icon icon, const QString& text) override;
   void OpenDocument(const QUrl& url) override { opened.push_back(url); }
@@ -45,10 +45,10 @@ class FakeDesktop : public Desktop {
 // The four windows as the program starts them, with the current directory in a fresh
 // temporary folder, the user's state folder (where recovery copies go) in another, and the
 // fake desktop in place; all put back when it ends.
-class Session {
+class TSession {
  public:
-  Session();
-  ~Session();
+  TSession();
+  ~TSession();
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
   // Replaces the list's text as typing would (it counts as a change).
@@ -59,7 +59,7 @@ class Session {
   QStringList RecoveryCopies() const;
   QString StateFolder() const { return state_.path(); }
 
-  FakeDesktop desktop;
+  TFakeDesktop desktop;
   std::unique_ptr<TWindows> windows;
   TFormM& M() { return windows->FormM; }
   TFormG& G() { return windows->FormG; }

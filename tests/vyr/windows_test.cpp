@@ -20,11 +20,11 @@
 #include "japanese.h"
 #include "shell_fixture.h"
 
-class WindowsTest : public QObject {
+class TWindowsTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<Session> s;
+  std::unique_ptr<TSession> s;
   QWidget* Window(const QString& name) {
     for (QWidget* w : {static_cast<QWidget*>(&s->M()), static_cast<QWidget*>(&s->G()), static_cast<QWidget*>(&s->E()),
                        static_cast<QWidget*>(&s->A())}) {
@@ -34,7 +34,7 @@ class WindowsTest : public QObject {
   }
 
  private slots:
-  void init() { s = std::make_unique<Session>(); }
+  void init() { s = std::make_unique<TSession>(); }
   void cleanup() { s.reset(); }
 
   void windows_data() {
@@ -123,7 +123,7 @@ class WindowsTest : public QObject {
   }
 
   void listSettings() {
-    ListEdit* memo = s->M().Memo1;
+    TListEdit* memo = s->M().Memo1;
     QVERIFY(memo->tabChangesFocus());
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -302,8 +302,8 @@ class WindowsTest : public QObject {
       if (!row.isEmpty() || ++tries > 100) dialog->reject();
     });
     poll.start(50);
-    RealDesktop desktop;
-    QVERIFY(!desktop.ChooseFile(&s->M(), FileDialogMode::Open, "テキスト (*.txt)", s->Path("*.txt")));
+    TRealDesktop desktop;
+    QVERIFY(!desktop.ChooseFile(&s->M(), TFileDialogMode::fdOpen, "テキスト (*.txt)", s->Path("*.txt")));
     QCOMPARE(header, QStringList({"名前", "サイズ", "タイプ", "更新日"}));
     QCOMPARE(row, QStringList({"note.txt", "44 バイト", "平文テキストドキュメント",
                                QLocale(QLocale::Japanese).toString(modified, QLocale::ShortFormat)}));
@@ -359,7 +359,7 @@ class WindowsTest : public QObject {
   }
 
   void guardedShowsTheFailureAndGoesOn() {
-    const bool done = Guarded(&s->M(), [] { throw vyr::VyrError("ストリームへの書き込みエラー"); });
+    const bool done = Guarded(&s->M(), [] { throw vyr::TVyrError("ストリームへの書き込みエラー"); });
     QVERIFY(!done);
     QCOMPARE(s->desktop.messages.size(), std::size_t{1});
     QCOMPARE(s->desktop.messages[0].icon, QMessageBox::Critical);
@@ -369,4 +369,4 @@ class WindowsTest : public QObject {
 };
 
 #include "windows_test.moc"
-QObject* MakeWindowsTest() { return new WindowsTest; }
+QObject* MakeWindowsTest() { return new TWindowsTest; }

@@ -101,7 +101,7 @@ TDone TClassRun::Process(std::size_t k) const {
   std::string text;
   try {
     text = ReadProgramFile(path);
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     o.status = TClassStatus::csUnreadable;
     o.picture.clear();
     o.message = e.SystemCode() != 0 ? SystemReason(e.SystemCode()) : "not a regular file";
@@ -110,13 +110,13 @@ TDone TClassRun::Process(std::size_t k) const {
     return done;
   }
 
-  TextListing listing(text);
+  TTextListing listing(text);
   const std::string target = options_.outdir + "/" + pictures_[k];
   try {
     // As if the editor had just been started, the file opened and the run command chosen.
-    ErrorList errors;
-    GraphicsState graphics;
-    Picture picture;
+    TErrorList errors;
+    TGraphicsState graphics;
+    TPicture picture;
     RunProgram(listing, errors, graphics, picture);
     o.lines = listing.Count();
     if (errors.visible && !errors.lines.empty()) {
@@ -132,9 +132,9 @@ TDone TClassRun::Process(std::size_t k) const {
     }
 
     if (const int code = MakeFolders(options_.outdir, pictures_[k]); code != 0) {
-      throw VyrError("cannot make the folder for '" + DisplayPath(target) + "'", code);
+      throw TVyrError("cannot make the folder for '" + DisplayPath(target) + "'", code);
     }
-    const Surface& surface = picture.Get();
+    const TSurface& surface = picture.Get();
     if (options_.format == "bmp") {
       WriteBmpFile(target, surface);
     } else if (options_.format == "jpg") {
@@ -142,7 +142,7 @@ TDone TClassRun::Process(std::size_t k) const {
     } else {
       WritePngFile(target, surface);
     }
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     o.status = TClassStatus::csFailed;
     o.message = ReplaceAll(e.what(), target, DisplayPath(target));
     if (e.SystemCode() != 0) o.message.append(": ").append(SystemReason(e.SystemCode()));
@@ -212,7 +212,7 @@ bool TClassRun::WriteOut(const std::string& name, const std::string& bytes) {
   try {
     ReplaceFileSafely(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     return true;
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     std::string message = ReplaceAll(e.what(), path, DisplayPath(path));
     if (e.SystemCode() != 0) message.append(": ").append(SystemReason(e.SystemCode()));
     std::cerr << "vyr-render: cannot write '" << DisplayPath(path) << "': " << message << '\n';
@@ -233,7 +233,7 @@ int TClassRun::Run() {
     for (std::size_t t = 0; t < jobs; ++t) workers.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // The system gives fewer threads than asked for: the ones it gave do the work.
-    if (workers.empty()) throw VyrError("cannot start a thread", EAGAIN);
+    if (workers.empty()) throw TVyrError("cannot start a thread", EAGAIN);
   }
 
   std::string report = ReportHeader();
@@ -293,21 +293,21 @@ int RunClass(const TClassOptions& options) {
   }
   if (found.programs.empty()) {
     if (!found.unreadableFolders.empty()) return 2;
-    throw VyrError(Usage("no program (a file whose name ends in .vyr) found"));
+    throw TVyrError(Usage("no program (a file whose name ends in .vyr) found"));
   }
   std::vector<std::string> pictures;
   try {
     pictures = PictureNames(found.programs, "." + options.format);
-  } catch (const VyrError& e) {
-    throw VyrError(Usage(e.what()));
+  } catch (const TVyrError& e) {
+    throw TVyrError(Usage(e.what()));
   }
   if (mkdir(options.outdir.c_str(), 0777) != 0 && errno != EEXIST) {
     const int code = errno;
-    throw VyrError("cannot make the folder '" + DisplayPath(options.outdir) + "': " + SystemReason(code), code);
+    throw TVyrError("cannot make the folder '" + DisplayPath(options.outdir) + "': " + SystemReason(code), code);
   }
   struct stat info {};
   if (stat(options.outdir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    throw VyrError("'" + DisplayPath(options.outdir) + "' is not a folder", ENOTDIR);
+    throw TVyrError("'" + DisplayPath(options.outdir) + "' is not a folder", ENOTDIR);
   }
   TClassRun run(options, std::move(found.programs), std::move(pictures));
   const int status = run.Run();

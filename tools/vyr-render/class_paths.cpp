@@ -149,7 +149,7 @@ std::vector<std::string> PictureNames(const std::vector<std::string>& programs, 
     name.append(extension);
     const auto [it, added] = owner.emplace(name, k);
     if (!added) {
-      throw VyrError("'" + DisplayPath(programs[it->second]) + "' and '" + DisplayPath(programs[k]) +
+      throw TVyrError("'" + DisplayPath(programs[it->second]) + "' and '" + DisplayPath(programs[k]) +
                      "' would both give the picture '" + DisplayPath(name) + "'");
     }
     names.push_back(std::move(name));
@@ -158,7 +158,7 @@ std::vector<std::string> PictureNames(const std::vector<std::string>& programs, 
   for (std::size_t k = 0; k < names.size(); ++k) {
     for (std::size_t slash = names[k].find('/'); slash != std::string::npos; slash = names[k].find('/', slash + 1)) {
       if (const auto it = owner.find(names[k].substr(0, slash)); it != owner.end()) {
-        throw VyrError("the picture '" + DisplayPath(names[it->second]) + "' of '" +
+        throw TVyrError("the picture '" + DisplayPath(names[it->second]) + "' of '" +
                        DisplayPath(programs[it->second]) + "' would have to be a folder for the picture of '" +
                        DisplayPath(programs[k]) + "'");
       }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using vyr::VyrError;
+using vyr::TVyrError;
 
 constexpr int kExitClean = 0;
 constexpr int kExitErrorShown = 1;
@@ -66,11 +66,11 @@ const char kUsage[] =
     "read or a picture, the report or the page could not be written (each named on standard\n"
     "error; the others are still done); else 1 when some program showed an error; else 0.\n";
 
-enum class PictureFormat { kNone, kBmp, kJpeg, kPng };
+enum class TPictureFormat { pfNone, pfBmp, pfJpeg, pfPng };
 
-struct Options {
+struct TOptions {
   std::string picture;
-  PictureFormat format = PictureFormat::kNone;
+  TPictureFormat format = TPictureFormat::pfNone;
   std::string listing;
   std::vector<std::string> programs;
   bool classMode = false;
@@ -83,19 +83,19 @@ std::string Lower(std::string s) {
   return s;
 }
 
-PictureFormat FormatOf(const std::string& path) {
+TPictureFormat FormatOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos) return PictureFormat::kNone;
+  if (dot == std::string::npos) return TPictureFormat::pfNone;
   const std::string ext = Lower(name.substr(dot));
-  if (ext == ".bmp") return PictureFormat::kBmp;
-  if (ext == ".jpg" || ext == ".jpeg") return PictureFormat::kJpeg;
-  if (ext == ".png") return PictureFormat::kPng;
-  return PictureFormat::kNone;
+  if (ext == ".bmp") return TPictureFormat::pfBmp;
+  if (ext == ".jpg" || ext == ".jpeg") return TPictureFormat::pfJpeg;
+  if (ext == ".png") return TPictureFormat::pfPng;
+  return TPictureFormat::pfNone;
 }
 
-VyrError Usage(const std::string& message) { return VyrError(message + "\nTry 'vyr-render --help'."); }
+TVyrError Usage(const std::string& message) { return TVyrError(message + "\nTry 'vyr-render --help'."); }
 
 // A whole number of at least 1, in decimal digits only.
 int JobsOf(const std::string& text) {
@@ -113,7 +113,7 @@ int JobsOf(const std::string& text) {
 }
 
 // False when --help or --version was answered and nothing is to be run.
-bool ParseOptions(int argc, char** argv, Options& o) {
+bool ParseOptions(int argc, char** argv, TOptions& o) {
   bool optionsEnd = false;
   bool classOnly = false;  // an option of the class mode was given
   std::string classOption;
@@ -176,7 +176,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   if (classOnly) throw Usage(classOption + " is an option of the class mode: give --class OUTDIR");
   if (!o.picture.empty()) {
     o.format = FormatOf(o.picture);
-    if (o.format == PictureFormat::kNone)
+    if (o.format == TPictureFormat::pfNone)
       throw Usage("cannot tell the picture format of '" + o.picture + "': use .bmp, .jpg, .jpeg or .png");
   }
   if (!o.listing.empty() && o.listing == o.picture) throw Usage("the picture and the listing cannot share one file");
@@ -186,47 +186,47 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 std::string ReadProgram(const std::string& path) {
   if (path == "-") {
     std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) throw VyrError("cannot read standard input");
+    if (std::cin.bad()) throw TVyrError("cannot read standard input");
     return vyr::ProgramTextFromBytes(bytes);
   }
   try {
     return vyr::ReadProgramFile(path);
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     // The reason is the one the failing call gave, not a second look at the file.
     const int code = e.SystemCode();
-    throw VyrError("cannot read '" + path + "': " + (code != 0 ? std::strerror(code) : "not a regular file"), code);
+    throw TVyrError("cannot read '" + path + "': " + (code != 0 ? std::strerror(code) : "not a regular file"), code);
   }
 }
 
-void SavePicture(const Options& o, vyr::Picture& picture) {
-  const vyr::Surface& s = picture.Get();
+void SavePicture(const TOptions& o, vyr::TPicture& picture) {
+  const vyr::TSurface& s = picture.Get();
   try {
     switch (o.format) {
-      case PictureFormat::kBmp: vyr::WriteBmpFile(o.picture, s); break;
-      case PictureFormat::kJpeg: vyr::WriteJpegFile(o.picture, s); break;
-      case PictureFormat::kPng: vyr::WritePngFile(o.picture, s); break;
-      case PictureFormat::kNone: break;
+      case TPictureFormat::pfBmp: vyr::WriteBmpFile(o.picture, s); break;
+      case TPictureFormat::pfJpeg: vyr::WriteJpegFile(o.picture, s); break;
+      case TPictureFormat::pfPng: vyr::WritePngFile(o.picture, s); break;
+      case TPictureFormat::pfNone: break;
     }
-  } catch (const VyrError& e) {
-    throw VyrError("cannot write '" + o.picture + "': " + e.what(), e.SystemCode());
+  } catch (const TVyrError& e) {
+    throw TVyrError("cannot write '" + o.picture + "': " + e.what(), e.SystemCode());
   }
 }
 
 int Run(int argc, char** argv) {
-  Options o;
+  TOptions o;
   if (!ParseOptions(argc, argv, o)) return kExitClean;
   if (o.classMode) return vyr::render::RunClass(o.klass);
 
-  vyr::ErrorList errors;
-  vyr::GraphicsState graphics;
-  vyr::Picture picture;
+  vyr::TErrorList errors;
+  vyr::TGraphicsState graphics;
+  vyr::TPicture picture;
   std::string lastListing;
   for (const std::string& path : o.programs) {
-    vyr::TextListing listing(ReadProgram(path));
+    vyr::TTextListing listing(ReadProgram(path));
     try {
       vyr::RunProgram(listing, errors, graphics, picture);
-    } catch (const VyrError& e) {
-      throw VyrError("cannot run '" + path + "': " + e.what(), e.SystemCode());
+    } catch (const TVyrError& e) {
+      throw TVyrError("cannot run '" + path + "': " + e.what(), e.SystemCode());
     }
     if (errors.visible) {
       std::string out;
@@ -240,8 +240,8 @@ int Run(int argc, char** argv) {
   if (!o.listing.empty()) {
     try {
       vyr::WriteProgramFile(o.listing, lastListing);
-    } catch (const VyrError& e) {
-      throw VyrError("cannot write '" + o.listing + "': " + e.what(), e.SystemCode());
+    } catch (const TVyrError& e) {
+      throw TVyrError("cannot write '" + o.listing + "': " + e.what(), e.SystemCode());
     }
   }
   return errors.visible ? kExitErrorShown : kExitClean;
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   try {
     return Run(argc, argv);
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     std::cerr << "vyr-render: " << e.what() << '\n';
   } catch (const std::bad_alloc&) {
     std::cerr << "vyr-render: out of memory\n";

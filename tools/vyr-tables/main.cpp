@@ -81,15 +81,15 @@ unsigned BytesKey(const std::string& bytes) {
   return key;
 }
 
-struct Code {
+struct TCode {
   std::string bytes;
   char32_t decoded;
 };
 
 // Every code the codec reads as one character: each byte alone, and each pair of a lead
 // byte and a byte after it that decodes as one.
-std::vector<Code> Codes() {
-  std::vector<Code> codes;
+std::vector<TCode> Codes() {
+  std::vector<TCode> codes;
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
     std::size_t pos = 0;
@@ -107,7 +107,7 @@ std::vector<Code> Codes() {
   return codes;
 }
 
-void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
+void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
   out << "// Made by vyr-tables from the native codec. Do not edit.\n";
   out << "// Each byte alone, decoded.\nconstexpr char32_t kDecodeSingle[256] = {";
   for (int b = 0; b < 256; ++b) out << (b % 12 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(codes[b].decoded) << ",";
@@ -117,7 +117,7 @@ void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
   out << "struct DoubleCode {\n  std::uint16_t bytes;\n  char32_t decoded;\n};\n";
   out << "constexpr DoubleCode kDecodeDouble[] = {";
   int n = 0;
-  for (const Code& code : codes) {
+  for (const TCode& code : codes) {
     if (code.bytes.size() != 2) continue;
     out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x" << static_cast<unsigned>(code.decoded) << "},"
         << std::dec;
@@ -129,7 +129,7 @@ void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
   out << "struct TextOfCode {\n  std::uint16_t bytes;\n  const char* utf8;\n};\n";
   out << "constexpr TextOfCode kTextOfCode[] = {\n  {0, nullptr},\n";
   std::map<std::pair<char32_t, char32_t>, std::string> pairs;
-  for (const Code& code : codes) {
+  for (const TCode& code : codes) {
     const std::string text = Cp932ToUtf8(code.bytes);
     if (text != Utf8Of(code.decoded)) out << "  {0x" << std::hex << BytesKey(code.bytes) << std::dec << ", " << CString(text) << "},\n";
     const std::vector<char32_t> points = CodePoints(text);
@@ -158,7 +158,7 @@ void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
   out << "\n};\n";
 }
 
-struct Bitmap {
+struct TBitmap {
   int left = 0;
   int top = 0;
   int width = 0;
@@ -166,14 +166,14 @@ struct Bitmap {
   std::vector<std::uint8_t> bits;  // rows from the top, packed from the high bit, no padding
 };
 
-Bitmap BitmapOf(const vyr::Glyph& glyph) {
-  Bitmap b;
+TBitmap BitmapOf(const vyr::TGlyph& glyph) {
+  TBitmap b;
   if (glyph.runs.empty()) return b;
   int right = INT32_MIN;
   int bottom = INT32_MIN;
   b.left = INT32_MAX;
   b.top = INT32_MAX;
-  for (const vyr::Run& run : glyph.runs) {
+  for (const vyr::TRun& run : glyph.runs) {
     b.left = std::min(b.left, run.dx);
     b.top = std::min(b.top, run.dy);
     right = std::max(right, run.dx + run.length);
@@ -182,7 +182,7 @@ Bitmap BitmapOf(const vyr::Glyph& glyph) {
   b.width = right - b.left;
   b.height = bottom - b.top;
   b.bits.assign((static_cast<std::size_t>(b.width) * b.height + 7) / 8, 0);
-  for (const vyr::Run& run : glyph.runs) {
+  for (const vyr::TRun& run : glyph.runs) {
     for (int x = run.dx; x < run.dx + run.length; ++x) {
       const std::size_t bit = static_cast<std::size_t>(run.dy - b.top) * b.width + (x - b.left);
       b.bits[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
@@ -191,22 +191,22 @@ Bitmap BitmapOf(const vyr::Glyph& glyph) {
   return b;
 }
 
-void WriteGlyphs(std::ostream& out, const std::vector<Code>& codes) {
+void WriteGlyphs(std::ostream& out, const std::vector<TCode>& codes) {
   std::set<char32_t> characters;
-  for (const Code& code : codes) characters.insert(code.decoded);
+  for (const TCode& code : codes) characters.insert(code.decoded);
   const int pixelSize = vyr::PixelSizeOf(vyr::kTextPoints);
 
   std::ostringstream entries;
   std::vector<std::uint8_t> pool;
   std::map<std::vector<std::uint8_t>, std::size_t> shared;
-  vyr::Cell cell{};
+  vyr::TCell cell{};
   int overflows = 0;
-  vyr::WithGlyphSource([&](vyr::GlyphSource& font) {
+  vyr::WithGlyphSource([&](vyr::TGlyphSource& font) {
     cell = font.CellAt(pixelSize);
     int n = 0;
     for (const char32_t c : characters) {
-      const vyr::Glyph& glyph = font.GlyphOf(c, pixelSize);
-      const Bitmap b = BitmapOf(glyph);
+      const vyr::TGlyph& glyph = font.GlyphOf(c, pixelSize);
+      const TBitmap b = BitmapOf(glyph);
       if (b.width > 255 || b.height > 255 || b.left < -128 || b.left > 127 || b.top < -128 || b.top > 127 || glyph.advance < -128 ||
           glyph.advance > 127) {
         ++overflows;
@@ -219,7 +219,7 @@ void WriteGlyphs(std::ostream& out, const std::vector<Code>& codes) {
               << b.left << ", " << b.top << ", " << b.width << ", " << b.height << ", " << it->second << "},";
     }
   });
-  if (overflows > 0) throw vyr::VyrError("a glyph does not fit the table's fields");
+  if (overflows > 0) throw vyr::TVyrError("a glyph does not fit the table's fields");
 
   out << "// Made by vyr-tables from the native renderer's face. Do not edit.\n";
   out << "constexpr int kTablePixelSize = " << pixelSize << ";\n";
@@ -239,7 +239,7 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;
   file.close();
-  if (!file) throw vyr::VyrError("cannot write " + path);
+  if (!file) throw vyr::TVyrError("cannot write " + path);
 }
 
 }  // namespace
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::string folder = argv[1];
-    const std::vector<Code> codes = Codes();
+    const std::vector<TCode> codes = Codes();
     std::ostringstream codec;
     WriteCodec(codec, codes);
     std::ostringstream glyphs;

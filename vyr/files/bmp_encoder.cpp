@@ -17,7 +17,7 @@ void PutLe32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBmp(const Surface& surface) {
+std::vector<std::uint8_t> EncodeBmp(const TSurface& surface) {
   constexpr std::uint32_t kHeadersSize = 14 + 40;
   const auto width = static_cast<std::uint32_t>(surface.Width());
   const auto height = static_cast<std::uint32_t>(surface.Height());

@@ -7,10 +7,10 @@
 
 namespace vyr {
 
-class Surface;
+class TSurface;
 
 // An uncompressed Windows bitmap, 24 bits a pixel, rows from the bottom up, with the
 // resolution and the colour counts left at 0.
-std::vector<std::uint8_t> EncodeBmp(const Surface& surface);
+std::vector<std::uint8_t> EncodeBmp(const TSurface& surface);
 
 }  // namespace vyr

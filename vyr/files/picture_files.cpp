@@ -26,27 +26,27 @@ namespace {
 // setjmp keeps only plain data of its own; what must be freed or read afterwards lives
 // in a job record owned by the caller.
 
-struct JpegErrors {
+struct TJpegErrors {
   jpeg_error_mgr manager;  // first, so that the library's pointer to it leads to the rest
   std::jmp_buf escape;
   int code;
 };
 
 [[noreturn]] void LeaveJpeg(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  auto* errors = reinterpret_cast<TJpegErrors*>(cinfo->err);
   errors->code = cinfo->err->msg_code;
   std::longjmp(errors->escape, 1);
 }
 
-struct JpegJob {
+struct TJpegJob {
   jpeg_compress_struct cinfo;
-  JpegErrors errors;
+  TJpegErrors errors;
   unsigned char* buffer;
   unsigned long size;
   JSAMPROW* rows;
 };
 
-bool CompressJpeg(JpegJob& job, int width, int height) {
+bool CompressJpeg(TJpegJob& job, int width, int height) {
   job.cinfo.err = jpeg_std_error(&job.errors.manager);
   job.errors.manager.error_exit = LeaveJpeg;
   if (setjmp(job.errors.escape) != 0) return false;
@@ -68,15 +68,15 @@ bool CompressJpeg(JpegJob& job, int width, int height) {
   return true;
 }
 
-struct PngJob {
+struct TPngJob {
   png_structp png;
   png_infop info;
-  const Surface* surface;
+  const TSurface* surface;
   char message[256];
 };
 
 [[noreturn]] void LeavePng(png_structp png, png_const_charp message) {
-  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
   std::snprintf(job->message, sizeof job->message, "%s", message);
   png_longjmp(png, 1);
 }
@@ -98,10 +98,10 @@ void AppendPng(png_structp png, png_bytep data, std::size_t length) {
 
 void FlushPng(png_structp) {}
 
-bool CompressPng(PngJob& job, std::vector<std::uint8_t>& out) {
+bool CompressPng(TPngJob& job, std::vector<std::uint8_t>& out) {
   if (setjmp(png_jmpbuf(job.png)) != 0) return false;
   png_set_write_fn(job.png, &out, AppendPng, FlushPng);
-  const Surface& surface = *job.surface;
+  const TSurface& surface = *job.surface;
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(surface.Width()),
                static_cast<png_uint_32>(surface.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -121,7 +121,7 @@ bool CompressPng(PngJob& job, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const Surface& surface) {
+std::vector<std::uint8_t> EncodeJpeg(const TSurface& surface) {
   // The library only reads the rows, though its interface asks for writable ones.
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(surface.Height()));
   for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -133,13 +133,13 @@ std::vector<std::uint8_t> EncodeJpeg(const Surface& surface) {
                                    ((static_cast<std::size_t>(surface.Height()) + 15) / 16 * 16);
   std::vector<std::uint8_t> out(paddedPixels * 6 + 65536);
 
-  JpegJob job{};
+  TJpegJob job{};
   job.buffer = out.data();
   job.size = out.size();
   job.rows = rows.data();
   const bool done = CompressJpeg(job, surface.Width(), surface.Height());
   jpeg_destroy_compress(&job.cinfo);
-  if (!done) throw VyrError(file_msg::JpegError(job.errors.code));
+  if (!done) throw TVyrError(file_msg::JpegError(job.errors.code));
   if (job.buffer != out.data()) {
     const std::unique_ptr<unsigned char, decltype(&std::free)> grown(job.buffer, &std::free);
     return std::vector<std::uint8_t>(grown.get(), grown.get() + job.size);
@@ -148,26 +148,26 @@ std::vector<std::uint8_t> EncodeJpeg(const Surface& surface) {
   return out;
 }
 
-std::vector<std::uint8_t> EncodePng(const Surface& surface) {
-  PngJob job{};
+std::vector<std::uint8_t> EncodePng(const TSurface& surface) {
+  TPngJob job{};
   job.surface = &surface;
   job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, LeavePng, IgnorePngWarning);
   if (job.png != nullptr) job.info = png_create_info_struct(job.png);
   if (job.info == nullptr) {
     png_destroy_write_struct(&job.png, nullptr);
-    throw VyrError(file_msg::PngError("Out of memory"));
+    throw TVyrError(file_msg::PngError("Out of memory"));
   }
   std::vector<std::uint8_t> out;
   const bool done = CompressPng(job, out);
   png_destroy_write_struct(&job.png, &job.info);
-  if (!done) throw VyrError(file_msg::PngError(job.message));
+  if (!done) throw TVyrError(file_msg::PngError(job.message));
   return out;
 }
 
-void WriteBmpFile(const std::string& path, const Surface& surface) { ReplaceFileSafely(path, EncodeBmp(surface)); }
+void WriteBmpFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodeBmp(surface)); }
 
-void WriteJpegFile(const std::string& path, const Surface& surface) { ReplaceFileSafely(path, EncodeJpeg(surface)); }
+void WriteJpegFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodeJpeg(surface)); }
 
-void WritePngFile(const std::string& path, const Surface& surface) { ReplaceFileSafely(path, EncodePng(surface)); }
+void WritePngFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodePng(surface)); }
 
 }  // namespace vyr

@@ -15,8 +15,8 @@
 namespace vyr {
 namespace {
 
-VyrError CannotOpen(const std::string& path, int systemCode) {
-  return VyrError(file_msg::CannotOpen(path), systemCode);
+TVyrError CannotOpen(const std::string& path, int systemCode) {
+  return TVyrError(file_msg::CannotOpen(path), systemCode);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ std::string ProgramTextFromBytes(std::string_view bytes) {
 std::string ReadProgramFile(const std::string& path) {
   // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; the pipe is then
   // refused with everything else that is not a plain file.
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.IsOpen()) throw CannotOpen(path, errno);
   struct stat info {};
   if (fstat(file.Get(), &info) != 0) throw CannotOpen(path, errno);

@@ -25,7 +25,7 @@ constexpr std::string_view kExtension = ".vyr";
 // Tried before a copy is given up: far more copies than one second ever makes.
 constexpr int kMostNumbers = 10000;
 
-VyrError CannotCreate(const std::string& path) { return VyrError(file_msg::CannotCreate(path)); }
+TVyrError CannotCreate(const std::string& path) { return TVyrError(file_msg::CannotCreate(path)); }
 
 std::string Stamp(std::time_t when) {
   std::tm local{};
@@ -114,11 +114,11 @@ std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, s
     if (fd < 0 && errno != EEXIST) throw CannotCreate(path);
   }
   if (fd < 0) throw CannotCreate(path);
-  FileDescriptor file(fd);
+  TFileDescriptor file(fd);
   const timespec times[2] = {{when, 0}, {when, 0}};
   if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || futimens(file.Get(), times) != 0 || !file.Close()) {
     unlink(path.c_str());
-    throw VyrError(std::string(file_msg::kWriteError));
+    throw TVyrError(std::string(file_msg::kWriteError));
   }
   PruneRecoveryCopies(folder, kRecoveryCopiesKept);
   return path;
@@ -127,12 +127,12 @@ std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, s
 void PruneRecoveryCopies(const std::string& folder, std::size_t keep) {
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return;
-  struct Copy {
+  struct TCopy {
     timespec modified;
     std::string name;
     bool unmodified;
   };
-  std::vector<Copy> copies;
+  std::vector<TCopy> copies;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     struct stat info {};
@@ -143,7 +143,7 @@ void PruneRecoveryCopies(const std::string& folder, std::size_t keep) {
     copies.push_back({info.st_mtim, name, Unmodified(name, info)});
   }
   // Newest first; a copy of the same second with a higher number came later.
-  std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+  std::sort(copies.begin(), copies.end(), [](const TCopy& a, const TCopy& b) {
     return std::tie(a.modified.tv_sec, a.modified.tv_nsec, a.name) > std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.name);
   });
   for (std::size_t i = keep; i < copies.size(); ++i) {

@@ -23,9 +23,9 @@ namespace {
 // As many links as the system itself follows before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
 
-VyrError CannotCreate(const std::string& path) { return VyrError(file_msg::CannotCreate(path)); }
+TVyrError CannotCreate(const std::string& path) { return TVyrError(file_msg::CannotCreate(path)); }
 
-VyrError WriteFailed() { return VyrError(std::string(file_msg::kWriteError)); }
+TVyrError WriteFailed() { return TVyrError(std::string(file_msg::kWriteError)); }
 
 // The folder part of a path with its final "/", or nothing for a bare name.
 std::string FolderPrefix(const std::string& path) {
@@ -72,12 +72,12 @@ mode_t CurrentUmask() {
 }
 
 // Removes the temporary file unless the save got as far as renaming it into place.
-class TemporaryFile {
+class TTemporaryFile {
  public:
-  explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
+  explicit TTemporaryFile(std::string name) : name_(std::move(name)) {}
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+  ~TTemporaryFile() {
     if (!kept_) unlink(name_.c_str());
   }
   const std::string& Name() const { return name_; }
@@ -114,7 +114,7 @@ bool Allowed(const std::string& path, int mode) { return faccessat(AT_FDCWD, pat
 // or that could not be renamed over. The bytes are all in memory before the file is cut, so
 // only a failing write (a full disk) can leave it short, holding what was written.
 void WriteInPlace(const std::string& path, const std::string& target, std::span<const std::uint8_t> bytes) {
-  FileDescriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  TFileDescriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat info {};
   if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw CannotCreate(path);
   if (ftruncate(file.Get(), 0) != 0) throw WriteFailed();
@@ -158,7 +158,7 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
   // In the target's own folder, so that the rename cannot cross file systems; a short
   // name of its own, so that a target name near the length limit still fits.
   std::string name = folder + ".vyr-save-XXXXXX";
-  FileDescriptor file(mkostemp(name.data(), O_CLOEXEC));
+  TFileDescriptor file(mkostemp(name.data(), O_CLOEXEC));
   if (!file.IsOpen()) {
     // The rights allowed it, yet the folder takes no new name (a security module, an
     // attribute of the folder): the existing file may still be written as it stands.
@@ -168,7 +168,7 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
     }
     throw CannotCreate(path);
   }
-  TemporaryFile temporary(std::move(name));
+  TTemporaryFile temporary(std::move(name));
 
   if (existed) KeepGroup(file.Get(), old);
   if (fchmod(file.Get(), mode) != 0) throw CannotCreate(path);
@@ -181,7 +181,7 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
 
   // Flushing the folder makes the new name last through a crash. The new file is in place
   // by now, so a folder that cannot be flushed does not fail the save.
-  const FileDescriptor directory(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const TFileDescriptor directory(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.IsOpen()) fsync(directory.Get());
 }
 

@@ -32,10 +32,10 @@ int FormOfBlock(unsigned char lead) {
 // character encodes to other bytes is a second code of that character and is kept by the
 // mark of its block; one that no mark can keep apart (none of the code page's codes is such)
 // decodes byte by byte to raw code points, so that saving writes back what was read.
-class Tables {
+class TTables {
  public:
-  static const Tables& Get() {
-    static const Tables tables;
+  static const TTables& Get() {
+    static const TTables tables;
     return tables;
   }
 
@@ -50,7 +50,7 @@ class Tables {
   }
 
  private:
-  Tables() : double_(65536, 0) {
+  TTables() : double_(65536, 0) {
     iconv_t toUnicode = iconv_open("UTF-32LE", "CP932");
     iconv_t fromUnicode = iconv_open("CP932", "UTF-32LE");
     single_.fill(0);
@@ -193,7 +193,7 @@ std::string_view CutWhole(std::string_view text, std::size_t maxBytes) {
 }
 
 char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mark) {
-  const Tables& t = Tables::Get();
+  const TTables& t = TTables::Get();
   mark = 0;
   auto b = static_cast<unsigned char>(bytes[pos]);
   if (IsLeadByte(b) && pos + 1 < bytes.size()) {
@@ -248,7 +248,7 @@ std::string Cp932ToUtf8(std::string_view bytes) { return Decode(bytes, false); }
 std::string Cp932ToMarkedUtf8(std::string_view bytes) { return Decode(bytes, true); }
 
 std::string Utf8ToCp932(std::string_view utf8) {
-  const Tables& t = Tables::Get();
+  const TTables& t = TTables::Get();
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;

@@ -20,7 +20,7 @@ std::string ErrorLine(int lineNumber, std::string_view message) {
   return line;
 }
 
-void Dispatch(TStatementKind kind, const TParseResult& p, Surface& s) {
+void Dispatch(TStatementKind kind, const TParseResult& p, TSurface& s) {
   switch (kind) {
     case skLine: DrawLine(s, p.Values); break;
     case skBox: DrawBox(s, p.Values); break;
@@ -54,7 +54,7 @@ std::string UpperLine(std::string_view line) {
   return out;
 }
 
-void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOps& graphics, Picture& picture) {
+void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOps& graphics, TPicture& picture) {
   if (!graphics.IsVisible()) graphics.Show();
   if (listing.Count() == 1 && listing.Line(0).empty()) return;
 
@@ -71,7 +71,7 @@ void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOp
   const std::string first = listing.Line(0);
   if (first.empty() || ClassifyStatement(first) == skEnd) return;
 
-  Surface& surface = picture.Get();
+  TSurface& surface = picture.Get();
   ClearPicture(surface);
   TParseResult result;
   for (int i = 0; i < listing.Count(); ++i) {

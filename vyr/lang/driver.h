@@ -30,7 +30,7 @@ class TGraphicsWindowOps {
 };
 
 // An error window without a window: a list of lines and a visible flag.
-class ErrorList : public TErrorWindowOps {
+class TErrorList : public TErrorWindowOps {
  public:
   void Clear() override { lines.clear(); }
   void Add(std::string_view line) override { lines.emplace_back(line); }
@@ -41,14 +41,14 @@ class ErrorList : public TErrorWindowOps {
 };
 
 // A graphics window without a window.
-class GraphicsState : public TGraphicsWindowOps {
+class TGraphicsState : public TGraphicsWindowOps {
  public:
   bool IsVisible() const override { return visible; }
   void Show() override { visible = true; }
   bool visible = false;
 };
 
-void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOps& graphics, Picture& picture);
+void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOps& graphics, TPicture& picture);
 
 // The line without leading and trailing blanks (byte 32 only).
 std::string TrimSpaces(std::string_view line);

@@ -9,33 +9,33 @@
 namespace vyr {
 
 // The font's cell at one pixel size, in pixels.
-struct Cell {
+struct TCell {
   int ascent;
   int descent;
 };
 
 // One horizontal stretch of a glyph's stroke pixels, relative to the pen position on the
 // baseline; drawing a glyph is then a copy of its runs, clipped.
-struct Run {
+struct TRun {
   int dy;
   int dx;
   int length;
 };
 
-struct Glyph {
-  std::vector<Run> runs;
+struct TGlyph {
+  std::vector<TRun> runs;
   int advance = 0;
 };
 
-class GlyphSource {
+class TGlyphSource {
  public:
-  virtual Cell CellAt(int pixelSize) const = 0;
+  virtual TCell CellAt(int pixelSize) const = 0;
   // The glyph of a code point as the codec decodes it; the raw-byte code points all give the
   // face's missing-glyph box. The glyph is valid until the next call.
-  virtual const Glyph& GlyphOf(char32_t c, int pixelSize) = 0;
+  virtual const TGlyph& GlyphOf(char32_t c, int pixelSize) = 0;
 
  protected:
-  ~GlyphSource() = default;
+  ~TGlyphSource() = default;
 };
 
 // The em in pixels of a size in points at 96 dpi: the character height without internal
@@ -44,6 +44,6 @@ int PixelSizeOf(int points);
 
 // Calls use with the glyph source, held for this caller alone until use returns. Throws
 // VyrError when there is no font to draw with.
-void WithGlyphSource(const std::function<void(GlyphSource&)>& use);
+void WithGlyphSource(const std::function<void(TGlyphSource&)>& use);
 
 }  // namespace vyr

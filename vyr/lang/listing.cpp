@@ -17,7 +17,7 @@ void TListingOps::DeleteEmptyLines() {
 
 // The number of pieces is counted first, so that the list is made once at its size: grown
 // by doubling, a listing of millions of short lines would take half as much again.
-TextListing::TextListing(std::string_view text) {
+TTextListing::TTextListing(std::string_view text) {
   std::size_t breaks = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
@@ -34,17 +34,17 @@ TextListing::TextListing(std::string_view text) {
   pieces_.emplace_back(text.substr(start));
 }
 
-int TextListing::Count() const {
+int TTextListing::Count() const {
   const int n = static_cast<int>(pieces_.size());
   return pieces_.back().empty() ? n - 1 : n;
 }
 
-std::string TextListing::Line(int i) const {
+std::string TTextListing::Line(int i) const {
   VYR_ASSERT(i >= 0 && i < Count());
   return pieces_[static_cast<std::size_t>(i)];
 }
 
-void TextListing::Replace(int i, std::string_view text) {
+void TTextListing::Replace(int i, std::string_view text) {
   VYR_ASSERT(i >= 0 && i < Count());
   pieces_[static_cast<std::size_t>(i)] = text;
   edited_ = true;
@@ -52,7 +52,7 @@ void TextListing::Replace(int i, std::string_view text) {
 
 // The last piece has no line break of its own: deleting it leaves the break before it,
 // which then ends the text.
-void TextListing::Delete(int i) {
+void TTextListing::Delete(int i) {
   VYR_ASSERT(i >= 0 && i < Count());
   const auto index = static_cast<std::size_t>(i);
   if (index + 1 < pieces_.size())
@@ -64,7 +64,7 @@ void TextListing::Delete(int i) {
 
 // One by one, an empty line is deleted wherever it is counted, and only the last piece is
 // never counted when empty: so every empty piece but the last goes.
-void TextListing::DeleteEmptyLines() {
+void TTextListing::DeleteEmptyLines() {
   const auto last = pieces_.end() - 1;
   const auto kept = std::remove_if(pieces_.begin(), last, [](const std::string& p) { return p.empty(); });
   if (kept == last) return;
@@ -72,7 +72,7 @@ void TextListing::DeleteEmptyLines() {
   edited_ = true;
 }
 
-std::string TextListing::Text() const {
+std::string TTextListing::Text() const {
   std::size_t size = 0;
   for (const auto& p : pieces_) size += p.size() + 2;
   std::string text;

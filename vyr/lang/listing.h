@@ -25,11 +25,11 @@ class TListingOps {
 
 // A listing held in memory: the pieces of a text between its line breaks. The piece after
 // the last line break counts as a line only when it is not empty.
-class TextListing : public TListingOps {
+class TTextListing : public TListingOps {
  public:
-  TextListing() = default;
+  TTextListing() = default;
   // Splits code page 932 text at "\r\n" (and at a lone "\r" or "\n").
-  explicit TextListing(std::string_view text);
+  explicit TTextListing(std::string_view text);
 
   int Count() const override;
   std::string Line(int i) const override;

@@ -31,14 +31,14 @@ inline TColor PaletteColor(std::int32_t index) {
 // The size of TEXT, in points.
 inline constexpr int kTextPoints = 10;
 
-void DrawLine(Surface& s, const TValues& v);
-void DrawBox(Surface& s, const TValues& v);
-void DrawCircle(Surface& s, const TValues& v);
-void DrawArc(Surface& s, const TValues& v);
-void PaintArea(Surface& s, const TValues& v);
-void PaintArea24(Surface& s, const TValues& v);
-void DrawText(Surface& s, const TValues& v, std::string_view text);
-void ClearPicture(Surface& s);
+void DrawLine(TSurface& s, const TValues& v);
+void DrawBox(TSurface& s, const TValues& v);
+void DrawCircle(TSurface& s, const TValues& v);
+void DrawArc(TSurface& s, const TValues& v);
+void PaintArea(TSurface& s, const TValues& v);
+void PaintArea24(TSurface& s, const TValues& v);
+void DrawText(TSurface& s, const TValues& v, std::string_view text);
+void ClearPicture(TSurface& s);
 
 // Rounds to the nearest integer, an exact half to the even one.
 int RoundEven(double value);

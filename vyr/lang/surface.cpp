@@ -10,16 +10,16 @@
 
 namespace vyr {
 
-Surface::Surface(int width, int height)
+TSurface::TSurface(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3, 0xFF) {}
 
-TColor Surface::Pixel(int col, int row) const {
+TColor TSurface::Pixel(int col, int row) const {
   VYR_ASSERT(Contains(col, row));
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(row) * width_ + col) * 3];
   return MakeColor(p[0], p[1], p[2]);
 }
 
-void Surface::SetPixel(int col, int row, TColor color) {
+void TSurface::SetPixel(int col, int row, TColor color) {
   if (!Contains(col, row)) return;
   std::uint8_t* p = &pixels_[(static_cast<std::size_t>(row) * width_ + col) * 3];
   p[0] = RedOf(color);
@@ -27,7 +27,7 @@ void Surface::SetPixel(int col, int row, TColor color) {
   p[2] = BlueOf(color);
 }
 
-void Surface::MoveTo(int col, int row) {
+void TSurface::MoveTo(int col, int row) {
   penCol_ = col;
   penRow_ = row;
 }
@@ -35,7 +35,7 @@ void Surface::MoveTo(int col, int row) {
 // One pixel per step along the longer axis, the end point excluded. The other coordinate is
 // the exact line's rounded to the nearest pixel, a tie going to the smaller coordinate
 // whichever way the line runs; this is what the platform's line operation paints.
-void Surface::LineTo(int col, int row) {
+void TSurface::LineTo(int col, int row) {
   const int x0 = penCol_, y0 = penRow_;
   penCol_ = col;
   penRow_ = row;
@@ -230,7 +230,7 @@ struct TMarkRow {
 
 // A span fill: each run of open pixels in a row is found, marked and painted whole, and the
 // rows above and below it are searched for the runs that touch it.
-void Surface::FloodFill(int col, int row, TColor border) {
+void TSurface::FloodFill(int col, int row, TColor border) {
   if (!Contains(col, row) || Pixel(col, row) == border) return;
   // A pixel is taken once: the mark lets the fill spread through pixels that already hold
   // the fill colour, as a border fill must, and keeps the work linear in the area. The marks
@@ -326,9 +326,9 @@ void Surface::FloodFill(int col, int row, TColor border) {
   clearMarks();
 }
 
-void Surface::TextOut(int col, int row, std::string_view text) { PaintText(*this, col, row, text, fontColor_, fontPoints_); }
+void TSurface::TextOut(int col, int row, std::string_view text) { PaintText(*this, col, row, text, fontColor_, fontPoints_); }
 
-void Surface::FillRect(int left, int top, int right, int bottom) {
+void TSurface::FillRect(int left, int top, int right, int bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, width_);
@@ -342,8 +342,8 @@ void Surface::FillRect(int left, int top, int right, int bottom) {
     std::memcpy(&pixels_[(static_cast<std::size_t>(r) * width_ + left) * 3], firstRow, rowBytes);
 }
 
-Surface& Picture::Get() {
-  if (!surface_) surface_ = std::make_unique<Surface>(width_, height_);
+TSurface& TPicture::Get() {
+  if (!surface_) surface_ = std::make_unique<TSurface>(width_, height_);
   return *surface_;
 }
 

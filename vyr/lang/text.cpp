@@ -34,34 +34,34 @@ constexpr std::size_t kMaxCachedBytes = std::size_t{8} << 20;
 // What a hash map spends on one entry besides the glyph itself, roughly.
 constexpr std::size_t kEntryOverhead = 32;
 
-struct FcPatternDeleter {
+struct TFcPatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
+using TFcPatternPtr = std::unique_ptr<FcPattern, TFcPatternDeleter>;
 
-struct FtLibraryDeleter {
+struct TFtLibraryDeleter {
   void operator()(FT_Library library) const { FT_Done_FreeType(library); }
 };
-struct FtFaceDeleter {
+struct TFtFaceDeleter {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 
 // A bitmap that FreeType allocated for us, freed however rendering ends.
-struct ConvertedBitmap {
-  explicit ConvertedBitmap(FT_Library owner) : library(owner) { FT_Bitmap_Init(&bitmap); }
-  ~ConvertedBitmap() { FT_Bitmap_Done(library, &bitmap); }
-  ConvertedBitmap(const ConvertedBitmap&) = delete;
-  ConvertedBitmap& operator=(const ConvertedBitmap&) = delete;
+struct TConvertedBitmap {
+  explicit TConvertedBitmap(FT_Library owner) : library(owner) { FT_Bitmap_Init(&bitmap); }
+  ~TConvertedBitmap() { FT_Bitmap_Done(library, &bitmap); }
+  TConvertedBitmap(const TConvertedBitmap&) = delete;
+  TConvertedBitmap& operator=(const TConvertedBitmap&) = delete;
   FT_Library library;
   FT_Bitmap bitmap;
 };
 
 // fontconfig answers every request with some font, the nearest it has, so its answer counts
 // only when the font it names really has the family asked for.
-std::optional<FontFile> MatchFamily(std::string_view family) {
+std::optional<TFontFile> MatchFamily(std::string_view family) {
   const std::string name(family);
   const auto* fcName = reinterpret_cast<const FcChar8*>(name.c_str());
-  FcPatternPtr pattern(FcPatternCreate());
+  TFcPatternPtr pattern(FcPatternCreate());
   if (!pattern) throw std::bad_alloc();
   FcPatternAddString(pattern.get(), FC_FAMILY, fcName);
   FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
@@ -70,7 +70,7 @@ std::optional<FontFile> MatchFamily(std::string_view family) {
   FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  const FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  const TFcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
   if (!match) return std::nullopt;
 
   bool sameFamily = false;
@@ -87,14 +87,14 @@ std::optional<FontFile> MatchFamily(std::string_view family) {
     return std::nullopt;
   }
   FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
-  return FontFile{reinterpret_cast<const char*>(file), index};
+  return TFontFile{reinterpret_cast<const char*>(file), index};
 }
 
 // The font file, asked of fontconfig once for the whole program: the answer does not change
 // while the program runs. A failure is not kept, so a later call asks again.
-FontFile PictureFontFile() {
+TFontFile PictureFontFile() {
   static std::mutex mutex;
-  static std::optional<FontFile> found;
+  static std::optional<TFontFile> found;
   const std::lock_guard lock(mutex);
   if (!found) {
     const std::string_view families[] = {kPictureFace, kStandInFace};
@@ -108,16 +108,16 @@ FontFile PictureFontFile() {
 // no more than copying its strokes. Each thread that draws text has a font of its own, so
 // that threads never wait on each other while they draw; the glyphs are the same pixels
 // whichever thread renders them.
-class Font : public GlyphSource {
+class TFont : public TGlyphSource {
  public:
-  Font() {
-    const FontFile file = PictureFontFile();
+  TFont() {
+    const TFontFile file = PictureFontFile();
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) throw VyrError("FreeType を初期化できません");
+    if (FT_Init_FreeType(&library) != 0) throw TVyrError("FreeType を初期化できません");
     library_.reset(library);
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
-      throw VyrError("フォントファイル「" + file.path + "」を開けません");
+      throw TVyrError("フォントファイル「" + file.path + "」を開けません");
     }
     face_.reset(face);
   }
@@ -126,7 +126,7 @@ class Font : public GlyphSource {
   // of its OS/2 table, scaled to the em and rounded; the hhea box serves a face without one.
   // For IPAPGothic at 13 pixels this gives the ascent of 11 that ＭＳ Ｐゴシック has, so its
   // strokes stand on the same baseline.
-  Cell CellAt(int pixelSize) const override {
+  TCell CellAt(int pixelSize) const override {
     const FT_Face face = face_.get();
     double ascent = face->ascender;
     double descent = -face->descender;
@@ -140,14 +140,14 @@ class Font : public GlyphSource {
   }
 
   // The glyph is valid until the next call.
-  const Glyph& GlyphOf(char32_t c, int pixelSize) override {
+  const TGlyph& GlyphOf(char32_t c, int pixelSize) override {
     // Bytes that are no character all show the font's missing-glyph box.
     const bool raw = c >= kRawByteBase && c <= kRawByteBase + 0xFF;
     const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(pixelSize)} << 32) | (raw ? kRawByteBase : c);
     if (const auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
 
-    Glyph glyph = Render(raw ? 0 : FT_Get_Char_Index(face_.get(), c), pixelSize);
-    const std::size_t cost = sizeof(Glyph) + kEntryOverhead + glyph.runs.size() * sizeof(Run);
+    TGlyph glyph = Render(raw ? 0 : FT_Get_Char_Index(face_.get(), c), pixelSize);
+    const std::size_t cost = sizeof(TGlyph) + kEntryOverhead + glyph.runs.size() * sizeof(TRun);
     if (cachedBytes_ + cost > kMaxCachedBytes) {
       glyphs_.clear();
       cachedBytes_ = 0;
@@ -157,31 +157,31 @@ class Font : public GlyphSource {
   }
 
  private:
-  Glyph Render(FT_UInt index, int pixelSize) {
+  TGlyph Render(FT_UInt index, int pixelSize) {
     const FT_Face face = face_.get();
     if (pixelSize != setSize_) {
       if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        throw VyrError("フォントを " + std::to_string(pixelSize) + " ピクセルの大きさにできません");
+        throw TVyrError("フォントを " + std::to_string(pixelSize) + " ピクセルの大きさにできません");
       }
       setSize_ = pixelSize;
     }
     // Monochrome, hinted by the face's own instructions: crisp one-pixel strokes, and no
     // blended pixels for a later flood fill to stop at or leak through.
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-      throw VyrError("フォントの字形 " + std::to_string(index) + " を描けません");
+      throw TVyrError("フォントの字形 " + std::to_string(index) + " を描けません");
     }
     const FT_GlyphSlot slot = face->glyph;
-    Glyph glyph;
+    TGlyph glyph;
     glyph.advance = static_cast<int>(std::nearbyint(slot->advance.x / 64.0));
 
     // Outlines render to one bit a pixel; an embedded bitmap keeps its own depth, and is
     // brought to one byte a pixel so that half its grey levels count as ink.
     const FT_Bitmap* bitmap = &slot->bitmap;
-    ConvertedBitmap converted(library_.get());
+    TConvertedBitmap converted(library_.get());
     const bool mono = bitmap->pixel_mode == FT_PIXEL_MODE_MONO;
     if (!mono) {
       if (FT_Bitmap_Convert(library_.get(), bitmap, &converted.bitmap, 1) != 0) {
-        throw VyrError("フォントの字形 " + std::to_string(index) + " を描けません");
+        throw TVyrError("フォントの字形 " + std::to_string(index) + " を描けません");
       }
       bitmap = &converted.bitmap;
     }
@@ -204,35 +204,35 @@ class Font : public GlyphSource {
     return glyph;
   }
 
-  std::unique_ptr<FT_LibraryRec_, FtLibraryDeleter> library_;
-  std::unique_ptr<FT_FaceRec_, FtFaceDeleter> face_;
+  std::unique_ptr<FT_LibraryRec_, TFtLibraryDeleter> library_;
+  std::unique_ptr<FT_FaceRec_, TFtFaceDeleter> face_;
   int setSize_ = 0;
-  std::unordered_map<std::uint64_t, Glyph> glyphs_;
+  std::unordered_map<std::uint64_t, TGlyph> glyphs_;
   std::size_t cachedBytes_ = 0;
 };
 
 // The calling thread's font, made at its first use; a failure leaves nothing behind, so a
 // later call tries again.
-Font& TheFont() {
-  thread_local std::unique_ptr<Font> font;
-  if (!font) font = std::make_unique<Font>();
+TFont& TheFont() {
+  thread_local std::unique_ptr<TFont> font;
+  if (!font) font = std::make_unique<TFont>();
   return *font;
 }
 
 }  // namespace
 
-FontFile FindFontFile(std::span<const std::string_view> families) {
-  if (FcInit() == FcFalse) throw VyrError("fontconfig を初期化できません");
+TFontFile FindFontFile(std::span<const std::string_view> families) {
+  if (FcInit() == FcFalse) throw TVyrError("fontconfig を初期化できません");
   for (const std::string_view family : families) {
-    if (std::optional<FontFile> file = MatchFamily(family)) return *std::move(file);
+    if (std::optional<TFontFile> file = MatchFamily(family)) return *std::move(file);
   }
   std::string message = "文字を描くフォントがありません：";
   for (const std::string_view family : families) message.append("「").append(family).append("」も");
   message.append("見つかりません。パッケージ ").append(kStandInPackage).append(" を入れてください");
-  throw VyrError(message);
+  throw TVyrError(message);
 }
 
 // Each thread has a font of its own, so no caller waits on another.
-void WithGlyphSource(const std::function<void(GlyphSource&)>& use) { use(TheFont()); }
+void WithGlyphSource(const std::function<void(TGlyphSource&)>& use) { use(TheFont()); }
 
 }  // namespace vyr

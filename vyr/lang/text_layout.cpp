@@ -18,13 +18,13 @@ constexpr double kScreenDpi = 96.0;
 constexpr double kMaxPixelSize = 0xFFFF;
 
 // Coordinates are 64-bit so that no start point or advance, however far out, can overflow.
-void Blit(Surface& surface, const Glyph& glyph, std::int64_t pen, std::int64_t baseline, TColor color) {
+void Blit(TSurface& surface, const TGlyph& glyph, std::int64_t pen, std::int64_t baseline, TColor color) {
   const std::uint8_t red = RedOf(color);
   const std::uint8_t green = GreenOf(color);
   const std::uint8_t blue = BlueOf(color);
   std::uint8_t* const data = surface.Data();
   const auto stride = static_cast<std::int64_t>(surface.Stride());
-  for (const Run& run : glyph.runs) {
+  for (const TRun& run : glyph.runs) {
     const std::int64_t row = baseline + run.dy;
     if (row < 0 || row >= surface.Height()) continue;
     const std::int64_t first = std::max<std::int64_t>(pen + run.dx, 0);
@@ -42,30 +42,30 @@ void Blit(Surface& surface, const Glyph& glyph, std::int64_t pen, std::int64_t b
 
 int PixelSizeOf(int points) {
   const double pixels = std::nearbyint(points * kScreenDpi / 72.0);
-  if (pixels > kMaxPixelSize) throw VyrError("文字の大きさ " + std::to_string(points) + " ポイントは大きすぎます");
+  if (pixels > kMaxPixelSize) throw TVyrError("文字の大きさ " + std::to_string(points) + " ポイントは大きすぎます");
   return pixels < 1 ? 0 : static_cast<int>(pixels);
 }
 
-void PaintText(Surface& surface, int col, int row, std::string_view text, TColor color, int points) {
+void PaintText(TSurface& surface, int col, int row, std::string_view text, TColor color, int points) {
   const int pixelSize = PixelSizeOf(points);
   if (pixelSize == 0 || text.empty()) return;
-  WithGlyphSource([&](GlyphSource& font) {
+  WithGlyphSource([&](TGlyphSource& font) {
     const std::int64_t baseline = std::int64_t{row} + font.CellAt(pixelSize).ascent;
     std::int64_t pen = col;
     for (std::size_t pos = 0; pos < text.size();) {
-      const Glyph& glyph = font.GlyphOf(DecodeCp932Char(text, pos), pixelSize);
+      const TGlyph& glyph = font.GlyphOf(DecodeCp932Char(text, pos), pixelSize);
       Blit(surface, glyph, pen, baseline, color);
       pen += glyph.advance;
     }
   });
 }
 
-TextExtent MeasureText(std::string_view text, int points) {
+TTextExtent MeasureText(std::string_view text, int points) {
   const int pixelSize = PixelSizeOf(points);
   if (pixelSize == 0) return {};
-  TextExtent extent;
-  WithGlyphSource([&](GlyphSource& font) {
-    const Cell cell = font.CellAt(pixelSize);
+  TTextExtent extent;
+  WithGlyphSource([&](TGlyphSource& font) {
+    const TCell cell = font.CellAt(pixelSize);
     extent = {0, cell.ascent + cell.descent, cell.ascent};
     for (std::size_t pos = 0; pos < text.size();) {
       extent.width += font.GlyphOf(DecodeCp932Char(text, pos), pixelSize).advance;

@@ -17,21 +17,21 @@ namespace {
 
 #include "glyph_table.inc"
 
-class TableFont : public GlyphSource {
+class TTableFont : public TGlyphSource {
  public:
-  Cell CellAt(int pixelSize) const override {
+  TCell CellAt(int pixelSize) const override {
     CheckSize(pixelSize);
     return {kCellAscent, kCellHeight - kCellAscent};
   }
 
-  const Glyph& GlyphOf(char32_t c, int pixelSize) override {
+  const TGlyph& GlyphOf(char32_t c, int pixelSize) override {
     CheckSize(pixelSize);
     if (const auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
     const GlyphEntry* entry = Find(c);
     // Every code point the codec decodes is in the table; anything else shows the box of
     // a byte that is no character.
     if (entry == nullptr) entry = RawByteBox();
-    Glyph glyph;
+    TGlyph glyph;
     if (entry != nullptr) {
       glyph.advance = entry->advance;
       for (int y = 0; y < entry->height; ++y) {
@@ -52,7 +52,7 @@ class TableFont : public GlyphSource {
  private:
   static void CheckSize(int pixelSize) {
     if (pixelSize != kTablePixelSize) {
-      throw VyrError("文字の大きさ " + std::to_string(pixelSize) + " ピクセルの字形はありません");
+      throw TVyrError("文字の大きさ " + std::to_string(pixelSize) + " ピクセルの字形はありません");
     }
   }
 
@@ -74,17 +74,17 @@ class TableFont : public GlyphSource {
   }
 
   // The table holds a few thousand glyphs; a picture uses a few hundred at most.
-  std::unordered_map<char32_t, Glyph> glyphs_;
+  std::unordered_map<char32_t, TGlyph> glyphs_;
 };
 
 }  // namespace
 
 // The browser has no font files: its one face is the table.
-FontFile FindFontFile(std::span<const std::string_view>) { throw VyrError("フォントファイルはありません：字形は表から描きます"); }
+TFontFile FindFontFile(std::span<const std::string_view>) { throw TVyrError("フォントファイルはありません：字形は表から描きます"); }
 
-void WithGlyphSource(const std::function<void(GlyphSource&)>& use) {
+void WithGlyphSource(const std::function<void(TGlyphSource&)>& use) {
   static std::mutex mutex;
-  static TableFont font;
+  static TTableFont font;
   const std::lock_guard lock(mutex);
   use(font);
 }

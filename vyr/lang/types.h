@@ -31,9 +31,9 @@ using TValues = std::array<std::int32_t, kMaxArgCount>;
 // created or written, an encoder error, a missing font. The message is UTF-8 and is
 // shown to the user as it stands. Where a system call failed, the error also carries the
 // errno it gave, taken where the call failed, so that the reason need not be guessed later.
-class VyrError : public std::runtime_error {
+class TVyrError : public std::runtime_error {
  public:
-  explicit VyrError(const std::string& message, int systemCode = 0)
+  explicit TVyrError(const std::string& message, int systemCode = 0)
       : std::runtime_error(message), systemCode_(systemCode) {}
   // The errno of the system call that failed, or 0 where the failure has no system cause.
   int SystemCode() const { return systemCode_; }
