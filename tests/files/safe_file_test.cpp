@@ -26,7 +26,7 @@ using testing::AsActor;
 using testing::GiveToActor;
 using testing::ReadBytes;
 using testing::RunningAsSuperuser;
-using testing::ScratchFolder;
+using testing::TScratchFolder;
 using testing::WriteBytes;
 
 void Replace(const std::string& path, std::string_view bytes) {
@@ -37,7 +37,7 @@ void Replace(const std::string& path, std::string_view bytes) {
 std::string FailureOf(const std::string& path, std::string_view bytes) {
   try {
     Replace(path, bytes);
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     return e.what();
   }
   return {};
@@ -57,19 +57,19 @@ bool IsLink(const std::string& path) {
 }
 
 // Sets the file-creation mask for one test.
-class ScopedUmask {
+class TScopedUmask {
  public:
-  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-  ~ScopedUmask() { umask(old_); }
+  explicit TScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~TScopedUmask() { umask(old_); }
 
  private:
   mode_t old_;
 };
 
 TEST(ReplaceFileSafely, CreatesANewFileWithTheUsualPermissions) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
-    const ScopedUmask scoped(mask);
+    const TScopedUmask scoped(mask);
     const std::string path = folder / ("new" + std::to_string(mask));
     Replace(path, "REM\r\n");
     EXPECT_EQ(ReadBytes(path), "REM\r\n");
@@ -79,7 +79,7 @@ TEST(ReplaceFileSafely, CreatesANewFileWithTheUsualPermissions) {
 }
 
 TEST(ReplaceFileSafely, ReplacesTheWholeFileAndKeepsItsPermissions) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::string path = folder / "house.vyr";
   for (const mode_t mode : {mode_t{0640}, mode_t{0602}, mode_t{0777}}) {
     WriteBytes(path, "a much longer old content\r\n");
@@ -95,7 +95,7 @@ TEST(ReplaceFileSafely, ReplacesTheWholeFileAndKeepsItsPermissions) {
 
 TEST(ReplaceFileSafely, KeepsTheOwnerWhereTheSystemAllows) {
   if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file away";
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::string path = folder / "theirs.vyr";
   WriteBytes(path, "old");
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
@@ -108,7 +108,7 @@ TEST(ReplaceFileSafely, KeepsTheOwnerWhereTheSystemAllows) {
 }
 
 TEST(ReplaceFileSafely, AcceptsANameWithoutFolder) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(folder.Root());
   const std::string failure = FailureOf("noname.vyr", "REM\r\nEND\r\n");
@@ -118,7 +118,7 @@ TEST(ReplaceFileSafely, AcceptsANameWithoutFolder) {
 }
 
 TEST(ReplaceFileSafely, SavesThroughASymbolicLinkToItsTarget) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   ASSERT_EQ(mkdir((folder / "real").c_str(), 0755), 0);
   WriteBytes(folder / "real/house.vyr", "old");
   ASSERT_EQ(chmod((folder / "real/house.vyr").c_str(), 0604), 0);
@@ -136,7 +136,7 @@ TEST(ReplaceFileSafely, SavesThroughASymbolicLinkToItsTarget) {
 }
 
 TEST(ReplaceFileSafely, ADanglingLinkCreatesItsTarget) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   ASSERT_EQ(mkdir((folder / "real").c_str(), 0755), 0);
   ASSERT_EQ(symlink("real/later.vyr", (folder / "link").c_str()), 0);
   Replace(folder / "link", "REM\r\n");
@@ -145,7 +145,7 @@ TEST(ReplaceFileSafely, ADanglingLinkCreatesItsTarget) {
 }
 
 TEST(ReplaceFileSafely, RefusesWhatCannotBeCreatedAndKeepsTheOldFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   WriteBytes(folder / "readonly.vyr", "read-only");
   ASSERT_EQ(chmod((folder / "readonly.vyr").c_str(), 0444), 0);
   WriteBytes(folder / "plain", "plain");
@@ -208,7 +208,7 @@ std::string ActorSaves(const std::string& path, std::string_view bytes, rlim_t l
 // file has no other name and it is the user's own, it is replaced (a new file in its
 // place); elsewhere it is written in place, keeping its links, owner and permissions.
 TEST(ReplaceFileSafely, WritesInPlaceWhereARenameWouldNotKeepTheFile) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
   for (const char* name : {"open", "locked"}) {
     ASSERT_EQ(mkdir((folder / name).c_str(), 0755), 0);
@@ -272,7 +272,7 @@ TEST(ReplaceFileSafely, WritesInPlaceWhereARenameWouldNotKeepTheFile) {
 
 // What a plain write could not do either stays refused, and the file stays as it was.
 TEST(ReplaceFileSafely, RefusesWhatTheUserMayNotWrite) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
   for (const char* name : {"open", "locked"}) {
     ASSERT_EQ(mkdir((folder / name).c_str(), 0755), 0);
@@ -300,7 +300,7 @@ TEST(ReplaceFileSafely, RefusesWhatTheUserMayNotWrite) {
 // Written in place, the file is cut before it is written: a write that fails part way
 // leaves what was written, and says so.
 TEST(ReplaceFileSafely, AFailedWriteInPlaceIsReportedAndKeepsWhatWasWritten) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
   ASSERT_EQ(mkdir((folder / "locked").c_str(), 0755), 0);
   GiveToActor(folder / "locked");
@@ -317,7 +317,7 @@ TEST(ReplaceFileSafely, AFailedWriteInPlaceIsReportedAndKeepsWhatWasWritten) {
 // The same save made piece by piece: the pieces, small and large, make the file; a writer
 // given up before it is finished leaves the old file as it was and nothing new beside it.
 TEST(SafeFileWriter, WritesPiecesAndLeavesTheOldFileWhenGivenUp) {
-  const ScratchFolder folder;
+  const TScratchFolder folder;
   const std::string path = folder / "report.csv";
   WriteBytes(path, "old\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);

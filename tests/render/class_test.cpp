@@ -64,10 +64,10 @@ TEST(ClassNames, PicturesLieBelowTheDeepestCommonFolder) {
   EXPECT_EQ(PictureNames({"class/l1/house.vyr"}, ".bmp"), (std::vector<std::string>{"house.bmp"}));
   EXPECT_EQ(PictureNames({"./class/l1/../l1/a.vyr", "class/l2/notes.txt"}, ".jpg"),
             (std::vector<std::string>{"l1/a.jpg", "l2/notes.txt.jpg"}));
-  EXPECT_THROW(PictureNames({"a/x.vyr", "b/../a/x.VYR"}, ".png"), VyrError);
-  EXPECT_THROW(PictureNames({"c/x.vyr", "c/x.VYR"}, ".png"), VyrError);
+  EXPECT_THROW(PictureNames({"a/x.vyr", "b/../a/x.VYR"}, ".png"), TVyrError);
+  EXPECT_THROW(PictureNames({"c/x.vyr", "c/x.VYR"}, ".png"), TVyrError);
   // One picture would have to be the folder of another.
-  EXPECT_THROW(PictureNames({"c/a.vyr", "c/a.png/b.vyr"}, ".png"), VyrError);
+  EXPECT_THROW(PictureNames({"c/a.vyr", "c/a.png/b.vyr"}, ".png"), TVyrError);
 }
 
 TEST(ClassNames, NamesForPeopleAndForLinks) {
@@ -112,7 +112,7 @@ TEST(ClassPage, EscapesEverythingAProgramBrings) {
 
 // The class of the end-to-end tests: learners in sub-folders, named so that the natural order
 // and the plain byte order differ, with one program of each kind a class brings.
-class ClassMode : public ::testing::Test {
+class TClassMode : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vyr-class-test-" + std::to_string(getpid()) + "-" +
@@ -141,12 +141,12 @@ class ClassMode : public ::testing::Test {
     fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "class/learner3/link");  // not followed
   }
 
-  struct Result {
+  struct TResult {
     int status;
     std::string err;
   };
   // Runs vyr-render in the scratch folder, so that the paths it reports are short.
-  Result Render(const std::vector<std::string>& args) {
+  TResult Render(const std::vector<std::string>& args) {
     std::string cmd = "cd " + Quote(dir_.string()) + " && " + Quote(VYR_RENDER);
     for (const auto& a : args) cmd.append(" ").append(Quote(a));
     cmd.append(" </dev/null >/dev/null 2>").append(Quote((dir_ / "stderr").string()));
@@ -168,9 +168,9 @@ const char kClassReport[] =
     "class/learner10/学生.vyr,learner10/学生.png,ok,1,,\r\n"
     "class/learner10/日本語.vyr,learner10/日本語.png,ok,1,,\r\n";
 
-TEST_F(ClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
+TEST_F(TClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
   MakeClass();
-  Result r = Render({"--class", "out", "--jobs", "1", "class/"});
+  TResult r = Render({"--class", "out", "--jobs", "1", "class/"});
   EXPECT_EQ(r.status, 2);  // the unreadable program
   EXPECT_EQ(r.err, "vyr-render: cannot read 'class/learner2/gone.vyr': No such file or directory\n");
   EXPECT_EQ(Slurp(dir_ / "out/report.csv"), kClassReport);
@@ -207,7 +207,7 @@ TEST_F(ClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
   }
 }
 
-TEST_F(ClassMode, ErrorsFirstReordersThePageOnly) {
+TEST_F(TClassMode, ErrorsFirstReordersThePageOnly) {
   MakeClass();
   ASSERT_EQ(Render({"--class", "a", "class"}).status, 2);
   ASSERT_EQ(Render({"--class", "b", "--errors-first", "--jobs", "2", "class"}).status, 2);
@@ -219,17 +219,17 @@ TEST_F(ClassMode, ErrorsFirstReordersThePageOnly) {
   EXPECT_EQ(plain.size(), first.size());
 }
 
-TEST_F(ClassMode, ExitStatusOverTheWholeClass) {
+TEST_F(TClassMode, ExitStatusOverTheWholeClass) {
   Program("c/ok.vyr", "LINE 0 0 1 1 1\r\n");
   Program("d/ok.vyr", "LINE 0 0 1 1 1\r\n");
   Program("d/bad.vyr", "OOPS\r\n");
   EXPECT_EQ(Render({"--class", "o1", "c"}).status, 0);
-  const Result r = Render({"--class", "o2", "d"});
+  const TResult r = Render({"--class", "o2", "d"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");  // the error lines are in the report, not on standard error
   // A picture that cannot be written: the others are done, the report says which.
   fs::create_directories(dir_ / "o3/ok.png");
-  const Result w = Render({"--class", "o3", "d"});
+  const TResult w = Render({"--class", "o3", "d"});
   EXPECT_EQ(w.status, 2);
   EXPECT_NE(w.err.find("o3/ok.png"), std::string::npos) << w.err;
   EXPECT_TRUE(fs::exists(dir_ / "o3/bad.png"));
@@ -239,13 +239,13 @@ TEST_F(ClassMode, ExitStatusOverTheWholeClass) {
 
 // The report and the page are written as the programs are done: one that cannot be written
 // is named, the other and the pictures are still made, and no temporary file stays behind.
-TEST_F(ClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {
+TEST_F(TClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {
   Program("c/ok.vyr", "LINE 0 0 1 1 1\r\n");
   Program("c/bad.vyr", "OOPS\r\n");
   for (const char* name : {"report.csv", "index.html"}) {
     const std::string out = std::string("o-") + name;
     fs::create_directories(dir_ / out / name);
-    const Result r = Render({"--class", out, "--errors-first", "c"});
+    const TResult r = Render({"--class", out, "--errors-first", "c"});
     EXPECT_EQ(r.status, 2) << name;
     EXPECT_EQ(r.err, "vyr-render: cannot write '" + out + "/" + name + "': ファイル " + out + "/" + name +
                          " を作成できません\n");
@@ -265,7 +265,7 @@ TEST_F(ClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {
   EXPECT_NE(page.find("</html>\n"), std::string::npos);
 }
 
-TEST_F(ClassMode, UsageErrorsRunNothing) {
+TEST_F(TClassMode, UsageErrorsRunNothing) {
   Program("c/a/x.vyr", "LINE 0 0 1 1 1\r\n");
   Program("c/b/x.vyr", "LINE 0 0 1 1 1\r\n");
   Program("c/a/y.vyr", "LINE 0 0 1 1 1\r\n");
@@ -287,7 +287,7 @@ TEST_F(ClassMode, UsageErrorsRunNothing) {
       {{"--class", "no/such/o", "c/a"}, "no/such/o"},
   };
   for (const auto& c : cases) {
-    const Result r = Render(c.args);
+    const TResult r = Render(c.args);
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(r.status, 2) << joined;

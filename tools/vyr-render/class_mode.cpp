@@ -74,7 +74,7 @@ class TSpool {
       file_ = fdopen(fd, "w+");
       if (file_ == nullptr) close(fd);
     }
-    if (file_ == nullptr) throw VyrError("cannot make a temporary file in '" + DisplayPath(folder) + "'", errno);
+    if (file_ == nullptr) throw TVyrError("cannot make a temporary file in '" + DisplayPath(folder) + "'", errno);
   }
   TSpool(const TSpool&) = delete;
   TSpool& operator=(const TSpool&) = delete;
@@ -94,7 +94,7 @@ class TSpool {
   }
 
  private:
-  [[noreturn]] static void Fail() { throw VyrError("cannot keep the cards in a temporary file", errno); }
+  [[noreturn]] static void Fail() { throw TVyrError("cannot keep the cards in a temporary file", errno); }
   std::FILE* file_ = nullptr;
 };
 
@@ -117,7 +117,7 @@ class TClassRun {
   void Work();
   TDone Process(std::size_t k) const;
   void Progress(std::size_t done) const;
-  std::string Reason(const std::string& path, const VyrError& e) const;
+  std::string Reason(const std::string& path, const TVyrError& e) const;
 
   const TClassOptions& options_;
   const std::vector<std::string> programs_;
@@ -146,7 +146,7 @@ TDone TClassRun::Process(std::size_t k) const {
   std::string text;
   try {
     text = ReadProgramFile(path);
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     o.status = TClassStatus::csUnreadable;
     o.picture.clear();
     o.message = e.SystemCode() != 0 ? SystemReason(e.SystemCode()) : "not a regular file";
@@ -155,13 +155,13 @@ TDone TClassRun::Process(std::size_t k) const {
     return done;
   }
 
-  TextListing listing(text);
+  TTextListing listing(text);
   const std::string target = options_.outdir + "/" + pictures_[k];
   try {
     // As if the editor had just been started, the file opened and the run command chosen.
-    ErrorList errors;
-    GraphicsState graphics;
-    Picture picture;
+    TErrorList errors;
+    TGraphicsState graphics;
+    TPicture picture;
     RunProgram(listing, errors, graphics, picture);
     o.lines = listing.Count();
     if (errors.visible && !errors.lines.empty()) {
@@ -177,9 +177,9 @@ TDone TClassRun::Process(std::size_t k) const {
     }
 
     if (const int code = MakeFolders(options_.outdir, pictures_[k]); code != 0) {
-      throw VyrError("cannot make the folder for '" + DisplayPath(target) + "'", code);
+      throw TVyrError("cannot make the folder for '" + DisplayPath(target) + "'", code);
     }
-    const Surface& surface = picture.Get();
+    const TSurface& surface = picture.Get();
     if (options_.format == "bmp") {
       WriteBmpFile(target, surface);
     } else if (options_.format == "jpg") {
@@ -187,7 +187,7 @@ TDone TClassRun::Process(std::size_t k) const {
     } else {
       WritePngFile(target, surface);
     }
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     o.status = TClassStatus::csFailed;
     o.message = ReplaceAll(e.what(), target, DisplayPath(target));
     if (e.SystemCode() != 0) o.message.append(": ").append(SystemReason(e.SystemCode()));
@@ -253,7 +253,7 @@ void TClassRun::Progress(std::size_t done) const {
 }
 
 // What went wrong with the report or the page, with the paths as a person reads them.
-std::string TClassRun::Reason(const std::string& path, const VyrError& e) const {
+std::string TClassRun::Reason(const std::string& path, const TVyrError& e) const {
   std::string message = ReplaceAll(e.what(), path, DisplayPath(path));
   if (e.SystemCode() != 0) message.append(": ").append(SystemReason(e.SystemCode()));
   return message;
@@ -272,7 +272,7 @@ int TClassRun::Run() {
     for (std::size_t t = 0; t < jobs; ++t) workers.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // The system gives fewer threads than asked for: the ones it gave do the work.
-    if (workers.empty()) throw VyrError("cannot start a thread", EAGAIN);
+    if (workers.empty()) throw TVyrError("cannot start a thread", EAGAIN);
   }
 
   // The report goes to its file row by row as the programs are taken in order, and the cards
@@ -285,7 +285,7 @@ int TClassRun::Run() {
   try {
     report.emplace(reportPath);
     report->Write(ReportHeader());
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     reportError = Reason(reportPath, e);
     report.reset();
   }
@@ -294,7 +294,7 @@ int TClassRun::Run() {
   try {
     firstCards.emplace(options_.outdir);
     if (options_.errorsFirst) otherCards.emplace(options_.outdir);
-  } catch (const VyrError& e) {
+  } catch (const TVyrError& e) {
     pageError = Reason(pagePath, e);
     firstCards.reset();
     otherCards.reset();
@@ -319,7 +319,7 @@ int TClassRun::Run() {
     if (report) {
       try {
         report->Write(ReportRow(o));
-      } catch (const VyrError& e) {
+      } catch (const TVyrError& e) {
         reportError = Reason(reportPath, e);
         report.reset();
       }
@@ -328,7 +328,7 @@ int TClassRun::Run() {
       try {
         const bool first = !options_.errorsFirst || o.status != TClassStatus::csOk;
         (first ? *firstCards : *otherCards).Write(done.card);
-      } catch (const VyrError& e) {
+      } catch (const TVyrError& e) {
         pageError = Reason(pagePath, e);
         firstCards.reset();
         otherCards.reset();
@@ -348,7 +348,7 @@ int TClassRun::Run() {
   if (report) {
     try {
       report->Commit();
-    } catch (const VyrError& e) {
+    } catch (const TVyrError& e) {
       reportError = Reason(reportPath, e);
     }
     report.reset();
@@ -361,7 +361,7 @@ int TClassRun::Run() {
       if (otherCards) otherCards->CopyTo(page);
       page.Write(PageEnd());
       page.Commit();
-    } catch (const VyrError& e) {
+    } catch (const TVyrError& e) {
       pageError = Reason(pagePath, e);
     }
   }
@@ -384,21 +384,21 @@ int RunClass(const TClassOptions& options) {
   }
   if (found.programs.empty()) {
     if (!found.unreadableFolders.empty()) return 2;
-    throw VyrError(Usage("no program (a file whose name ends in .vyr) found"));
+    throw TVyrError(Usage("no program (a file whose name ends in .vyr) found"));
   }
   std::vector<std::string> pictures;
   try {
     pictures = PictureNames(found.programs, "." + options.format);
-  } catch (const VyrError& e) {
-    throw VyrError(Usage(e.what()));
+  } catch (const TVyrError& e) {
+    throw TVyrError(Usage(e.what()));
   }
   if (mkdir(options.outdir.c_str(), 0777) != 0 && errno != EEXIST) {
     const int code = errno;
-    throw VyrError("cannot make the folder '" + DisplayPath(options.outdir) + "': " + SystemReason(code), code);
+    throw TVyrError("cannot make the folder '" + DisplayPath(options.outdir) + "': " + SystemReason(code), code);
   }
   struct stat info {};
   if (stat(options.outdir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    throw VyrError("'" + DisplayPath(options.outdir) + "' is not a folder", ENOTDIR);
+    throw TVyrError("'" + DisplayPath(options.outdir) + "' is not a folder", ENOTDIR);
   }
   TClassRun run(options, std::move(found.programs), std::move(pictures));
   const int status = run.Run();

@@ -22,11 +22,11 @@ namespace {
 // As many links as the system itself follows before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
 
-VyrError CannotCreate(const std::string& path) {
-  return VyrError("ファイル " + path + " を作成できません");
+TVyrError CannotCreate(const std::string& path) {
+  return TVyrError("ファイル " + path + " を作成できません");
 }
 
-VyrError WriteFailed() { return VyrError("ストリームへの書き込みエラー"); }
+TVyrError WriteFailed() { return TVyrError("ストリームへの書き込みエラー"); }
 
 // The folder part of a path with its final "/", or nothing for a bare name.
 std::string FolderPrefix(const std::string& path) {
@@ -223,7 +223,7 @@ void SafeFileWriter::Commit() {
 
   // Flushing the folder makes the new name last through a crash. The new file is in place
   // by now, so a folder that cannot be flushed does not fail the save.
-  const FileDescriptor directory(open((folder_.empty() ? std::string(".") : folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const TFileDescriptor directory(open((folder_.empty() ? std::string(".") : folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.IsOpen()) fsync(directory.Get());
 }
 
