@@ -45,10 +45,10 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export XDG_STATE_HOME="$work/state"
 recovered="$XDG_STATE_HOME/vyr/recovered"
 
-# Waits (at most ten seconds) for a visible window with exactly this caption; prints its id.
+# Waits (at most thirty seconds, for a loaded machine) for a visible window with exactly this caption; prints its id.
 window() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -57,7 +57,7 @@ window() {
 }
 
 gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
     sleep 0.1
   done
@@ -251,12 +251,13 @@ failing_line() {
   [ "$status" -eq 0 ] || fail "vyr ended with status $status"
 }
 
-# The one new copy in the recovery folder, whose name must be YYYYMMDD-HHMMSS-NAME.vyr.
+# The one new copy in the recovery folder, whose name must be YYYYMMDD-HHMMSS-NAME.vyr, or
+# YYYYMMDD-HHMMSS-NAME-N.vyr where an earlier copy of the same second took that name.
 new_copy() {
   local name=$1 before=$2 copy
   copy=$(comm -13 <(printf '%s\n' "$before") <(ls "$recovered" 2>/dev/null) || true)
   [ "$(printf '%s\n' "$copy" | grep -c .)" -eq 1 ] || fail "not one new copy, but: $copy"
-  [[ "$copy" =~ ^[0-9]{8}-[0-9]{6}-${name}\.vyr$ ]] || fail "the copy is named $copy"
+  [[ "$copy" =~ ^[0-9]{8}-[0-9]{6}-${name}(-[0-9]+)?\.vyr$ ]] || fail "the copy is named $copy"
   echo "$recovered/$copy"
 }
 

@@ -42,7 +42,7 @@ stop_x() {
 # window with exactly this caption and prints its id.
 window() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -51,7 +51,7 @@ window() {
 }
 
 gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
     sleep 0.1
   done

@@ -333,5 +333,39 @@ TEST(ReplaceFileSafely, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_EQ(open, std::vector<std::string>{"house.vyr"});
 }
 
+// The same save made piece by piece: the pieces, small and large, make the file; a writer
+// given up before it is finished leaves the old file as it was and nothing new beside it.
+TEST(TSafeFileWriter, WritesPiecesAndLeavesTheOldFileWhenGivenUp) {
+  const TScratchFolder folder;
+  const std::string path = folder / "report.csv";
+  WriteBytes(path, "old\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  {
+    TSafeFileWriter writer(path);
+    writer.Write(std::string(100, 'a'));
+    writer.Write(std::string(70000, 'b'));
+    EXPECT_EQ(ReadBytes(path), "old\r\n");  // nothing shows before the save is finished
+  }
+  EXPECT_EQ(ReadBytes(path), "old\r\n");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"report.csv"}));
+
+  std::string expected;
+  TSafeFileWriter writer(path);
+  for (int i = 0; i < 5000; ++i) {
+    const std::string piece = "row " + std::to_string(i) + "\r\n";
+    writer.Write(piece);
+    expected += piece;
+    if (i == 2500) {
+      const std::string large(200000, 'x');
+      writer.Write(large);
+      expected += large;
+    }
+  }
+  writer.Commit();
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"report.csv"}));
+}
+
 }  // namespace
 }  // namespace vyr

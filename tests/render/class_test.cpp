@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "class_page.h"
 #include "class_paths.h"
 #include "lang.h"
+#include "message_texts.h"
 
 namespace vyr::render {
 namespace {
@@ -233,6 +236,34 @@ TEST_F(TClassMode, ExitStatusOverTheWholeClass) {
   EXPECT_TRUE(fs::exists(dir_ / "o3/bad.png"));
   EXPECT_NE(Slurp(dir_ / "o3/report.csv").find("d/ok.vyr,ok.png,failed,1,,"), std::string::npos);
   EXPECT_NE(Slurp(dir_ / "o3/index.html").find("failed"), std::string::npos);
+}
+
+// The report and the page are written as the programs are done: one that cannot be written
+// is named, the other and the pictures are still made, and no temporary file stays behind.
+TEST_F(TClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {
+  Program("c/ok.vyr", "LINE 0 0 1 1 1\r\n");
+  Program("c/bad.vyr", "OOPS\r\n");
+  for (const char* name : {"report.csv", "index.html"}) {
+    const std::string out = std::string("o-") + name;
+    fs::create_directories(dir_ / out / name);
+    const TResult r = Render({"--class", out, "--errors-first", "c"});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.err, "vyr-render: cannot write '" + out + "/" + name + "': " +
+                         vyr::testing::CannotCreateText(out + "/" + name) + "\n");
+    EXPECT_TRUE(fs::exists(dir_ / out / "ok.png")) << name;
+    EXPECT_TRUE(fs::exists(dir_ / out / "bad.png")) << name;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / out)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bad.png", "index.html", "ok.png", "report.csv"})) << name;
+  }
+  EXPECT_EQ(Slurp(dir_ / "o-index.html/report.csv"),
+            "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message\r\n"
+            "c/bad.vyr,bad.png,error,1,1,命令の間違い\r\n"
+            "c/ok.vyr,ok.png,ok,1,,\r\n");
+  const std::string page = Slurp(dir_ / "o-report.csv/index.html");
+  EXPECT_LT(page.find("c/bad.vyr"), page.find("c/ok.vyr"));
+  EXPECT_NE(page.find("</html>\n"), std::string::npos);
 }
 
 TEST_F(TClassMode, UsageErrorsRunNothing) {

@@ -87,7 +87,7 @@ class TWindowsTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("pixels");
-    QTest::newRow("Memo1") << "FormM" << "Memo1" << "ListEdit" << QRect(0, 0, 357, 489) << "REM\nEND\n" << "IPAGothic" << 15;
+    QTest::newRow("Memo1") << "FormM" << "Memo1" << "TListEdit" << QRect(0, 0, 357, 489) << "REM\nEND\n" << "IPAGothic" << 15;
     QTest::newRow("Panel1") << "FormM" << "Panel1" << "QFrame" << QRect(0, 496, 361, 65) << "" << "IPAPGothic" << 12;
     QTest::newRow("Label2") << "FormM" << "Label2" << "QLabel" << QRect(12, 9, -1, -1) << "ファイル名" << "IPAPGothic" << 16;
     QTest::newRow("Edit1") << "FormM" << "Edit1" << "QLineEdit" << QRect(8, 29, 329, 20) << "noname" << "IPAPGothic" << 12;

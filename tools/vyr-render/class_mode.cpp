@@ -1,5 +1,6 @@
 #include "class_mode.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,14 +9,17 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "class_page.h"
 #include "class_paths.h"
@@ -53,6 +57,47 @@ int MakeFolders(const std::string& outdir, const std::string& picture) {
   return 0;
 }
 
+// Cards waiting for the page, whose summary at its top is known only when every program has
+// run: they are kept on the disk beside the page, in a file without a name that the system
+// removes when it is closed, so that the memory they take does not grow with the class.
+class TSpool {
+ public:
+  explicit TSpool(const std::string& folder) {
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      // A file system without unnamed files: a named one, removed at once.
+      std::string name = folder + "/.vyr-cards-XXXXXX";
+      fd = mkostemp(name.data(), O_CLOEXEC);
+      if (fd >= 0) unlink(name.c_str());
+    }
+    if (fd >= 0) {
+      file_ = fdopen(fd, "w+");
+      if (file_ == nullptr) close(fd);
+    }
+    if (file_ == nullptr) throw TVyrError("cannot make a temporary file in '" + DisplayPath(folder) + "'", errno);
+  }
+  TSpool(const TSpool&) = delete;
+  TSpool& operator=(const TSpool&) = delete;
+  ~TSpool() { std::fclose(file_); }
+
+  void Write(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Fail();
+  }
+  // Copies everything written into the page.
+  void CopyTo(TSafeFileWriter& page) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();
+    std::string chunk(64 * 1024, '\0');
+    while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file_)) {
+      page.Write(std::string_view(chunk.data(), got));
+    }
+    if (std::ferror(file_)) Fail();
+  }
+
+ private:
+  [[noreturn]] static void Fail() { throw TVyrError("cannot keep the cards in a temporary file", errno); }
+  std::FILE* file_ = nullptr;
+};
+
 // One program after its run: its row and card, and the line that names it on standard
 // error when it could not be read or its picture could not be written.
 struct TDone {
@@ -72,7 +117,7 @@ class TClassRun {
   void Work();
   TDone Process(std::size_t k) const;
   void Progress(std::size_t done) const;
-  bool WriteOut(const std::string& name, const std::string& bytes);
+  std::string Reason(const std::string& path, const TVyrError& e) const;
 
   const TClassOptions& options_;
   const std::vector<std::string> programs_;
@@ -207,17 +252,11 @@ void TClassRun::Progress(std::size_t done) const {
   std::cerr << "\r\x1b[K" << line << std::flush;
 }
 
-bool TClassRun::WriteOut(const std::string& name, const std::string& bytes) {
-  const std::string path = options_.outdir + "/" + name;
-  try {
-    ReplaceFileSafely(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    return true;
-  } catch (const TVyrError& e) {
-    std::string message = ReplaceAll(e.what(), path, DisplayPath(path));
-    if (e.SystemCode() != 0) message.append(": ").append(SystemReason(e.SystemCode()));
-    std::cerr << "vyr-render: cannot write '" << DisplayPath(path) << "': " << message << '\n';
-    return false;
-  }
+// What went wrong with the report or the page, with the paths as a person reads them.
+std::string TClassRun::Reason(const std::string& path, const TVyrError& e) const {
+  std::string message = ReplaceAll(e.what(), path, DisplayPath(path));
+  if (e.SystemCode() != 0) message.append(": ").append(SystemReason(e.SystemCode()));
+  return message;
 }
 
 int TClassRun::Run() {
@@ -236,8 +275,31 @@ int TClassRun::Run() {
     if (workers.empty()) throw TVyrError("cannot start a thread", EAGAIN);
   }
 
-  std::string report = ReportHeader();
-  std::string firstCards, otherCards;
+  // The report goes to its file row by row as the programs are taken in order, and the cards
+  // to their spools, so that nothing is held for the whole class. A failure is named once
+  // every program is done, and the other programs are still done.
+  const std::string reportPath = options_.outdir + "/report.csv";
+  const std::string pagePath = options_.outdir + "/index.html";
+  std::optional<TSafeFileWriter> report;
+  std::string reportError, pageError;
+  try {
+    report.emplace(reportPath);
+    report->Write(ReportHeader());
+  } catch (const TVyrError& e) {
+    reportError = Reason(reportPath, e);
+    report.reset();
+  }
+  // Without --errors-first every card goes to the first spool, in order.
+  std::optional<TSpool> firstCards, otherCards;
+  try {
+    firstCards.emplace(options_.outdir);
+    if (options_.errorsFirst) otherCards.emplace(options_.outdir);
+  } catch (const TVyrError& e) {
+    pageError = Reason(pagePath, e);
+    firstCards.reset();
+    otherCards.reset();
+  }
+
   TClassSummary summary;
   bool failed = false, errorShown = false;
   Progress(0);
@@ -254,10 +316,24 @@ int TClassRun::Run() {
 
     const TClassOutcome& o = done.outcome;
     summary.Add(o.status);
-    report.append(ReportRow(o));
-    // Without --errors-first every card goes to the first part, in order.
-    const bool first = !options_.errorsFirst || o.status != TClassStatus::csOk;
-    (first ? firstCards : otherCards).append(done.card);
+    if (report) {
+      try {
+        report->Write(ReportRow(o));
+      } catch (const TVyrError& e) {
+        reportError = Reason(reportPath, e);
+        report.reset();
+      }
+    }
+    if (firstCards) {
+      try {
+        const bool first = !options_.errorsFirst || o.status != TClassStatus::csOk;
+        (first ? *firstCards : *otherCards).Write(done.card);
+      } catch (const TVyrError& e) {
+        pageError = Reason(pagePath, e);
+        firstCards.reset();
+        otherCards.reset();
+      }
+    }
     errorShown |= o.status == TClassStatus::csError;
     if (!done.complaint.empty()) {
       failed = true;
@@ -269,16 +345,31 @@ int TClassRun::Run() {
   for (std::thread& w : workers) w.join();
   if (progress_) std::cerr << "\r\x1b[K" << std::flush;
 
-  failed |= !WriteOut("report.csv", report);
-  report.clear();
-  report.shrink_to_fit();
-  // The page is made around the cards where they lie, so that it is never held twice.
-  std::string page = std::move(firstCards);
-  page.insert(0, PageStart(summary));
-  page.append(otherCards);
-  otherCards = std::string();
-  page.append(PageEnd());
-  failed |= !WriteOut("index.html", page);
+  if (report) {
+    try {
+      report->Commit();
+    } catch (const TVyrError& e) {
+      reportError = Reason(reportPath, e);
+    }
+    report.reset();
+  }
+  if (firstCards) {
+    try {
+      TSafeFileWriter page(pagePath);
+      page.Write(PageStart(summary));
+      firstCards->CopyTo(page);
+      if (otherCards) otherCards->CopyTo(page);
+      page.Write(PageEnd());
+      page.Commit();
+    } catch (const TVyrError& e) {
+      pageError = Reason(pagePath, e);
+    }
+  }
+  for (const auto& [path, error] : {std::pair(&reportPath, &reportError), std::pair(&pagePath, &pageError)}) {
+    if (error->empty()) continue;
+    failed = true;
+    std::cerr << "vyr-render: cannot write '" << DisplayPath(*path) << "': " << *error << '\n';
+  }
   return failed ? 2 : errorShown ? 1 : 0;
 }
 

@@ -71,23 +71,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Removes the temporary file unless the save got as far as renaming it into place.
-class TTemporaryFile {
- public:
-  explicit TTemporaryFile(std::string name) : name_(std::move(name)) {}
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-  ~TTemporaryFile() {
-    if (!kept_) unlink(name_.c_str());
-  }
-  const std::string& Name() const { return name_; }
-  void Keep() { kept_ = true; }
-
- private:
-  std::string name_;
-  bool kept_ = false;
-};
-
 // Gives the new file the old one's group, which may differ from this user's own (a folder
 // that hands its group on). A member of that group may give it; where the system does not
 // allow it the new file keeps the user's group, with the old permission bits, which is no
@@ -110,41 +93,51 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 // Whether the system lets this process, with its effective rights, do what the mode asks.
 bool Allowed(const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
 
-// Cuts the existing file and writes the bytes into it, for a file that a rename would harm
-// or that could not be renamed over. The bytes are all in memory before the file is cut, so
-// only a failing write (a full disk) can leave it short, holding what was written.
-void WriteInPlace(const std::string& path, const std::string& target, std::span<const std::uint8_t> bytes) {
-  TFileDescriptor file(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// Opens the existing file and cuts it, for a file that a rename would harm or that could not
+// be renamed over. Gives the descriptor, which the caller closes.
+int OpenInPlace(const std::string& path, const std::string& target) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   struct stat info {};
-  if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw CannotCreate(path);
-  if (ftruncate(file.Get(), 0) != 0) throw WriteFailed();
-  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || !file.Close()) throw WriteFailed();
+  if (fd < 0) throw CannotCreate(path);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw CannotCreate(path);
+  }
+  if (ftruncate(fd, 0) != 0) {
+    close(fd);
+    throw WriteFailed();
+  }
+  return fd;
 }
+
+// Pieces are gathered up to this size before they are written.
+constexpr std::size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
+TSafeFileWriter::TSafeFileWriter(const std::string& path) : path_(path) {
   // A name that ends in "/" can only be a folder.
   if (path.empty() || path.back() == '/') throw CannotCreate(path);
   const std::optional<std::string> target = FollowLinks(path);
   if (!target) throw CannotCreate(path);
-  const std::string folder = FolderPrefix(*target);
-  const std::string folderName = folder.empty() ? std::string(".") : folder;
+  target_ = *target;
+  folder_ = FolderPrefix(target_);
+  const std::string folderName = folder_.empty() ? std::string(".") : folder_;
 
   mode_t mode = 0;
   struct stat old {};
-  const bool existed = stat(target->c_str(), &old) == 0;
+  const bool existed = stat(target_.c_str(), &old) == 0;
   if (existed) {
     // A folder, a device or a pipe is never replaced by a plain file.
     if (!S_ISREG(old.st_mode)) throw CannotCreate(path);
     // The superuser may write anything, but a file without any write permission has been
     // made read-only on purpose and is kept as it is.
-    if ((old.st_mode & 0222) == 0 || !Allowed(*target, W_OK)) throw CannotCreate(path);
+    if ((old.st_mode & 0222) == 0 || !Allowed(target_, W_OK)) throw CannotCreate(path);
     // A rename keeps the file what it was only where this user may rename in its folder,
     // no other name shares the file, and the new file can have the old one's owner. Any
     // other file is written in place, as a plain save would write it.
     if (!Allowed(folderName, W_OK | X_OK) || old.st_nlink != 1 || old.st_uid != geteuid()) {
-      WriteInPlace(path, *target, bytes);
+      fd_ = OpenInPlace(path, target_);
       return;
     }
     // The set-id bits are dropped, as the system drops them when a file is written to.
@@ -157,32 +150,86 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
 
   // In the target's own folder, so that the rename cannot cross file systems; a short
   // name of its own, so that a target name near the length limit still fits.
-  std::string name = folder + ".vyr-save-XXXXXX";
-  TFileDescriptor file(mkostemp(name.data(), O_CLOEXEC));
-  if (!file.IsOpen()) {
+  std::string name = folder_ + ".vyr-save-XXXXXX";
+  fd_ = mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) {
     // The rights allowed it, yet the folder takes no new name (a security module, an
     // attribute of the folder): the existing file may still be written as it stands.
     if (existed && (errno == EACCES || errno == EPERM)) {
-      WriteInPlace(path, *target, bytes);
+      fd_ = OpenInPlace(path, target_);
       return;
     }
     throw CannotCreate(path);
   }
-  TTemporaryFile temporary(std::move(name));
-
-  if (existed) KeepGroup(file.Get(), old);
-  if (fchmod(file.Get(), mode) != 0) throw CannotCreate(path);
-  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || !file.Close()) throw WriteFailed();
-  if (rename(temporary.Name().c_str(), target->c_str()) != 0) {
-    if (errno == ENOSPC || errno == EDQUOT) throw WriteFailed();
+  temporary_ = std::move(name);
+  if (existed) KeepGroup(fd_, old);
+  if (fchmod(fd_, mode) != 0) {
+    close(fd_);
+    fd_ = -1;
+    unlink(temporary_.c_str());
     throw CannotCreate(path);
   }
-  temporary.Keep();
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+  if (fd_ >= 0) close(fd_);
+  // The new file goes unless the save got as far as renaming it into place.
+  if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void TSafeFileWriter::Flush() {
+  if (fd_ < 0) throw WriteFailed();
+  const bool written = WriteAll(fd_, std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size()));
+  buffer_.clear();
+  if (!written) throw WriteFailed();
+}
+
+void TSafeFileWriter::Write(std::span<const std::uint8_t> bytes) {
+  if (committed_ || fd_ < 0) throw WriteFailed();
+  if (buffer_.size() + bytes.size() <= kBufferSize) {
+    buffer_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return;
+  }
+  Flush();
+  // A large piece goes straight to the file rather than through the buffer.
+  if (bytes.size() >= kBufferSize) {
+    if (!WriteAll(fd_, bytes)) throw WriteFailed();
+  } else {
+    buffer_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+}
+
+void TSafeFileWriter::Write(std::string_view text) {
+  Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void TSafeFileWriter::Commit() {
+  if (committed_) return;
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  const bool synced = fsync(fd) == 0;
+  if (close(fd) != 0 || !synced) throw WriteFailed();
+  if (temporary_.empty()) {
+    committed_ = true;
+    return;
+  }
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (errno == ENOSPC || errno == EDQUOT) throw WriteFailed();
+    throw CannotCreate(path_);
+  }
+  committed_ = true;
 
   // Flushing the folder makes the new name last through a crash. The new file is in place
   // by now, so a folder that cannot be flushed does not fail the save.
-  const TFileDescriptor directory(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const TFileDescriptor directory(open((folder_.empty() ? std::string(".") : folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.IsOpen()) fsync(directory.Get());
+}
+
+void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes) {
+  TSafeFileWriter writer(path);
+  writer.Write(bytes);
+  writer.Commit();
 }
 
 }  // namespace vyr

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vyr {
 
@@ -26,5 +28,35 @@ namespace vyr {
 // is a symbolic link saves to the file it points to, which is created if it does not exist
 // yet.
 void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The same save for a content made piece by piece, so that it is never held whole: the
+// constructor chooses as ReplaceFileSafely does and throws what it throws for a file that
+// cannot be created; Write adds bytes (buffered) and Commit finishes the save (flushed,
+// renamed into place), both throwing "ストリームへの書き込みエラー" when writing fails. A
+// writer destroyed before Commit, or whose Commit failed, leaves no new file behind and an
+// old file replaced safely untouched. A file written in place is cut when the writer is
+// made, so there it holds only what was written when the writer is given up.
+class TSafeFileWriter {
+ public:
+  explicit TSafeFileWriter(const std::string& path);
+  TSafeFileWriter(const TSafeFileWriter&) = delete;
+  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+  ~TSafeFileWriter();
+
+  void Write(std::span<const std::uint8_t> bytes);
+  void Write(std::string_view text);
+  void Commit();
+
+ private:
+  void Flush();
+
+  std::string path_;       // as given, for the messages
+  std::string target_;     // the file that is replaced, links followed
+  std::string folder_;     // the target's folder, to flush after the rename
+  std::string temporary_;  // the new file, or empty when writing in place
+  int fd_ = -1;
+  bool committed_ = false;
+  std::string buffer_;
+};
 
 }  // namespace vyr
