@@ -38,7 +38,7 @@ stop_x() {
   x_pids=()
 }
 
-# Waits (at most ten seconds, so that a broken build cannot hang the test) for a visible
+# Waits (at most thirty seconds, so that a broken build cannot hang the test) for a visible
 # window with exactly this caption and prints its id.
 window() {
   local id
