@@ -273,6 +273,12 @@ test('nothing invisible is copied out; a paste inside the list keeps the codes, 
   // Pasted back from the list's own copy, each character keeps its code.
   await clipboard(page, 'paste', cut);
   assert.ok((await download(page, '#Save1')).bytes.equals(programOf(secondCodes)), 'cut and paste inside the list');
+  // Undo brings a deleted line back with its codes.
+  await page.$eval('#Memo1', (memo, n) => { memo.focus(); memo.setSelectionRange(0, n); }, first.length);
+  await page.keyboard.press('Backspace');
+  assert.ok((await page.inputValue('#Memo1')).startsWith('\ntext 10 10 0'));
+  await page.keyboard.press('Control+z');
+  assert.ok((await download(page, '#Save1')).bytes.equals(programOf(secondCodes)), 'undo of a deletion');
 
   // Text from another program takes the preferred codes, marks or not; so does typed text.
   await page.fill('#Memo1', '');
