@@ -17,24 +17,24 @@
 
 namespace {
 
-struct Session {
-  vyr::Picture picture;
-  vyr::ErrorList errors;
-  vyr::GraphicsState graphics;
+struct TSession {
+  vyr::TPicture picture;
+  vyr::TErrorList errors;
+  vyr::TGraphicsState graphics;
 };
 
-Session& TheSession() {
-  static Session session;
+TSession& TheSession() {
+  static TSession session;
   return session;
 }
 
-enum Slot { kText, kErrors, kFailure, kSlots };
+enum TSlot { kText, kErrors, kFailure, kSlots };
 std::string slots[kSlots];
 std::vector<std::uint8_t> bytesOut;
 
 std::string_view In(const char* data, int size) { return {data, static_cast<std::size_t>(size)}; }
 
-std::string ErrorLines(const vyr::ErrorList& errors) {
+std::string ErrorLines(const vyr::TErrorList& errors) {
   std::string out;
   for (const std::string& line : errors.lines) out.append(vyr::Cp932ToUtf8(line)).append("\n");
   return out;
@@ -54,14 +54,14 @@ EMSCRIPTEN_KEEPALIVE int vyr_bytes_size() { return static_cast<int>(bytesOut.siz
 // the run, 1 when it shows, 2 when the run failed (the message in the failure slot; the
 // listing is as far as the run normalised it).
 EMSCRIPTEN_KEEPALIVE int vyr_run(const char* utf8, int size) {
-  Session& s = TheSession();
-  vyr::TextListing listing(vyr::Utf8ToCp932(In(utf8, size)));
+  TSession& s = TheSession();
+  vyr::TTextListing listing(vyr::Utf8ToCp932(In(utf8, size)));
   int result = 0;
   slots[kFailure].clear();
   try {
     vyr::RunProgram(listing, s.errors, s.graphics, s.picture);
     result = s.errors.visible ? 1 : 0;
-  } catch (const vyr::VyrError& e) {
+  } catch (const vyr::TVyrError& e) {
     slots[kFailure] = e.what();
     result = 2;
   } catch (const std::bad_alloc&) {

@@ -57,7 +57,7 @@ unsigned BytesKey(const std::string& bytes) {
   return key;
 }
 
-struct Code {
+struct TCode {
   std::string bytes;
   char32_t decoded;
   char32_t mark;  // the form mark that keeps a second code, or 0
@@ -65,8 +65,8 @@ struct Code {
 
 // Every code the codec reads as one character: each byte alone, and each pair of a lead
 // byte and a byte after it that decodes as one.
-std::vector<Code> Codes() {
-  std::vector<Code> codes;
+std::vector<TCode> Codes() {
+  std::vector<TCode> codes;
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
     std::size_t pos = 0;
@@ -87,7 +87,7 @@ std::vector<Code> Codes() {
   return codes;
 }
 
-void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
+void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
   out << "// Made by vyr-tables from the native codec. Do not edit.\n";
   out << "// Each byte alone, decoded.\nconstexpr char32_t kDecodeSingle[256] = {";
   for (int b = 0; b < 256; ++b) out << (b % 12 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(codes[b].decoded) << ",";
@@ -98,9 +98,9 @@ void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
   out << "struct DoubleCode {\n  std::uint16_t bytes;\n  char16_t decoded;\n  std::uint8_t form;\n};\n";
   out << "constexpr DoubleCode kDecodeDouble[] = {";
   int n = 0;
-  for (const Code& code : codes) {
+  for (const TCode& code : codes) {
     if (code.bytes.size() != 2) continue;
-    if (code.decoded > 0xFFFF) throw vyr::VyrError("a double code decodes outside the basic plane");
+    if (code.decoded > 0xFFFF) throw vyr::TVyrError("a double code decodes outside the basic plane");
     const unsigned form = code.mark == 0 ? 0 : static_cast<unsigned>(code.mark - vyr::kMarkNecRow13) + 1;
     out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x" << static_cast<unsigned>(code.decoded)
         << std::dec << ", " << form << "},";
@@ -120,7 +120,7 @@ void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
     for (unsigned form = 0; form <= 3; ++form) {
       const std::string bytes = form == 0 ? preferred : Utf8ToCp932(Utf8Of(c) + Utf8Of(vyr::kMarkNecRow13 + form - 1));
       if (form != 0 && bytes == preferred) continue;
-      if (bytes.empty() || bytes.size() > 2) throw vyr::VyrError("a character encodes to neither one nor two bytes");
+      if (bytes.empty() || bytes.size() > 2) throw vyr::TVyrError("a character encodes to neither one nor two bytes");
       out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << ", " << form << ", 0x" << BytesKey(bytes)
           << std::dec << "},";
     }
@@ -128,7 +128,7 @@ void WriteCodec(std::ostream& out, const std::vector<Code>& codes) {
   out << "\n};\n";
 }
 
-struct Bitmap {
+struct TBitmap {
   int left = 0;
   int top = 0;
   int width = 0;
@@ -136,8 +136,8 @@ struct Bitmap {
   std::vector<std::uint8_t> bits;  // rows from the top, packed from the high bit, no padding
 };
 
-Bitmap BitmapOf(const vyr::Glyph& glyph) {
-  Bitmap b;
+TBitmap BitmapOf(const vyr::TGlyph& glyph) {
+  TBitmap b;
   if (glyph.runs.empty()) return b;
   int right = INT32_MIN;
   int bottom = INT32_MIN;
@@ -161,22 +161,22 @@ Bitmap BitmapOf(const vyr::Glyph& glyph) {
   return b;
 }
 
-void WriteGlyphs(std::ostream& out, const std::vector<Code>& codes) {
+void WriteGlyphs(std::ostream& out, const std::vector<TCode>& codes) {
   std::set<char32_t> characters;
-  for (const Code& code : codes) characters.insert(code.decoded);
+  for (const TCode& code : codes) characters.insert(code.decoded);
   const int pixelSize = vyr::PixelSizeOf(vyr::kTextPoints);
 
   std::ostringstream entries;
   std::vector<std::uint8_t> pool;
   std::map<std::vector<std::uint8_t>, std::size_t> shared;
-  vyr::Cell cell{};
+  vyr::TCell cell{};
   int overflows = 0;
-  vyr::WithGlyphSource([&](vyr::GlyphSource& font) {
+  vyr::WithGlyphSource([&](vyr::TGlyphSource& font) {
     cell = font.CellAt(pixelSize);
     int n = 0;
     for (const char32_t c : characters) {
-      const vyr::Glyph& glyph = font.GlyphOf(c, pixelSize);
-      const Bitmap b = BitmapOf(glyph);
+      const vyr::TGlyph& glyph = font.GlyphOf(c, pixelSize);
+      const TBitmap b = BitmapOf(glyph);
       if (b.width > 255 || b.height > 255 || b.left < -128 || b.left > 127 || b.top < -128 || b.top > 127 || glyph.advance < -128 ||
           glyph.advance > 127) {
         ++overflows;
@@ -189,7 +189,7 @@ void WriteGlyphs(std::ostream& out, const std::vector<Code>& codes) {
               << b.left << ", " << b.top << ", " << b.width << ", " << b.height << ", " << it->second << "},";
     }
   });
-  if (overflows > 0) throw vyr::VyrError("a glyph does not fit the table's fields");
+  if (overflows > 0) throw vyr::TVyrError("a glyph does not fit the table's fields");
 
   out << "// Made by vyr-tables from the native renderer's face. Do not edit.\n";
   out << "constexpr int kTablePixelSize = " << pixelSize << ";\n";
@@ -209,7 +209,7 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;
   file.close();
-  if (!file) throw vyr::VyrError("cannot write " + path);
+  if (!file) throw vyr::TVyrError("cannot write " + path);
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::string folder = argv[1];
-    const std::vector<Code> codes = Codes();
+    const std::vector<TCode> codes = Codes();
     std::ostringstream codec;
     WriteCodec(codec, codes);
     std::ostringstream glyphs;
