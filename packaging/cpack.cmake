@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # One Debian package per program, built with CPack's DEB generator (scripts/package.sh):
-# vyr-render (no Qt), vyr (the editor, with the help page and the samples) and huemix.
+# vyr-render (no Qt), vyr (the editor, with the help page and the samples), huemix, and the
+# browser page vyr-web (architecture all, when the web build is given).
 # Dependencies on libraries come from dpkg-shlibdeps; what no library link shows is added by
 # hand. No maintainer scripts: the system's triggers update the desktop, icon and MIME
 # databases.
@@ -17,7 +18,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
-set(CPACK_COMPONENTS_ALL ${programs})
+set(CPACK_COMPONENTS_ALL ${packages})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VYR_PACKAGE_MAINTAINER}")
@@ -56,5 +57,20 @@ set(CPACK_COMPONENT_HUEMIX_DESCRIPTION
 Huemix mixes a colour from red, green and blue levels (0 to 255), shows it in
 a swatch and gives each level in hexadecimal and decimal, so that the
 hexadecimal boxes read as a web-page colour.")
+
+# The page is the same file on every machine: a script with the interpreter as WebAssembly
+# inside, run by the browser, so it links no library of the system.
+set(CPACK_DEBIAN_VYR-WEB_PACKAGE_NAME vyr-web)
+set(CPACK_DEBIAN_VYR-WEB_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_VYR-WEB_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_VYR-WEB_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_COMPONENT_VYR-WEB_DESCRIPTION
+    "VYR drawing language in the web browser
+A single web page with the VYR interpreter built as WebAssembly: learners
+write, run, save and reopen VYR drawing programs and save their pictures with
+nothing but a browser, drawing the same pixels as vyr-render. The page needs
+no network and no server program: a school's web server hands it out as a
+static file, or it is opened straight from the disk.
+The package holds the page and its help page in /usr/share/vyr-web.")
 
 include(CPack)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The packages as a school's technician meets them, on this machine (as root):
-#  1. purge any earlier install of vyr, vyr-render and huemix (and again on exit, whatever happens);
+#  1. purge any earlier install of vyr, vyr-render, huemix and vyr-web (and again on exit,
+#     whatever happens);
 #  2. build the packages and the repository (scripts/package.sh), and check them with lintian;
 #  3. install them with apt-get from the repository through a file: source;
 #  4. run the installed programs by their full paths: vyr-render draws a sample, vyr and
-#     huemix show their windows in an X server, and .vyr files open with vyr;
+#     huemix show their windows in an X server, .vyr files open with vyr, and the page of
+#     vyr-web starts in chromium from where the package put it;
 #  5. build the repository once more with the version raised by one in its last place, and
 #     check that apt-get upgrade takes it;
 #  6. purge, and check that nothing of the packages is left.
@@ -20,7 +22,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 2
 fi
 
-packages=(vyr huemix vyr-render)
+packages=(vyr huemix vyr-render vyr-web)
 work=$(mktemp -d /tmp/vyr-package-check.XXXXXX)
 xvfb_pid=""
 export DEBIAN_FRONTEND=noninteractive
@@ -73,8 +75,11 @@ echo "== build the packages and the repository"
 bash scripts/package.sh
 version=$(sed -n 's/^project(vyr VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 for p in "${packages[@]}"; do
-  [ -f "build/packages/${p}_${version}_amd64.deb" ] || fail "build/packages/${p}_${version}_amd64.deb is missing"
+  arch=amd64
+  [ "$p" != vyr-web ] || arch=all
+  [ -f "build/packages/${p}_${version}_${arch}.deb" ] || fail "build/packages/${p}_${version}_${arch}.deb is missing"
 done
+! dpkg-deb -f "build/packages/vyr-web_${version}_all.deb" Depends | grep -qi qt || fail "vyr-web depends on Qt"
 for f in Packages Packages.gz Release; do
   [ -s "build/packages/repo/$f" ] || fail "the repository has no $f"
 done
@@ -90,7 +95,7 @@ mkdir -p "$share" "$work/lists/partial" "$work/cache/archives/partial"
 cp -r build/packages/repo "$share/"
 echo "deb [trusted=yes] file:$share/repo ./" >"$work/vyr.list"
 school_apt update
-school_apt install -y --no-install-recommends vyr huemix
+school_apt install -y --no-install-recommends vyr huemix vyr-web
 for p in "${packages[@]}"; do
   [ "$(version_of "$p")" = "$version" ] || fail "$p $version is not installed"
 done
@@ -109,6 +114,17 @@ for page in vyr vyr-render huemix; do
   LANG=ja_JP.UTF-8 man -w -L ja "$page" | grep -q '/ja/' || fail "no Japanese manual page $page(1)"
 done
 echo "ok: the manual pages, in English and Japanese"
+for f in index.html help.html; do
+  cmp -s "/usr/share/vyr-web/$f" "build/package-web/web/page/$f" || fail "/usr/share/vyr-web/$f is not the built page"
+done
+for f in copyright changelog.gz; do
+  [ -s "/usr/share/doc/vyr-web/$f" ] || fail "vyr-web has no /usr/share/doc/vyr-web/$f"
+done
+# The installed page, opened from the disk, gets its interpreter going.
+dom=$(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$work/chromium" --virtual-time-budget=20000 \
+  --dump-dom file:///usr/share/vyr-web/index.html 2>/dev/null) || true
+grep -q 'data-ready="true"' <<<"$dom" || fail "the installed page /usr/share/vyr-web/index.html does not start in chromium"
+echo "ok: /usr/share/vyr-web/index.html starts in chromium"
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>"$work/xvfb.log")
 xvfb_pid=$!
@@ -188,7 +204,7 @@ while IFS= read -r f; do
   # Folders that other packages share stay; everything the packages brought must be gone.
   if [ -e "$f" ] && [ ! -d "$f" ]; then left+="$f "; fi
 done <<<"$files"
-for d in /usr/share/vyr /usr/share/doc/vyr /usr/share/doc/vyr-render /usr/share/doc/huemix; do
+for d in /usr/share/vyr /usr/share/doc/vyr /usr/share/doc/vyr-render /usr/share/doc/huemix /usr/share/vyr-web /usr/share/doc/vyr-web; do
   [ ! -e "$d" ] || left+="$d "
 done
 [ -z "$left" ] || fail "left after the purge: $left"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages vyr-render, vyr and huemix with CPack into build/packages/, and
-# lays out build/packages/repo/ as a flat apt repository (Packages, Packages.gz, Release)
-# that a school copies to a server or a share as it is.
+# Builds the Debian packages vyr-render, vyr, huemix and vyr-web (the browser page, from a
+# web build made here with Debian's emscripten) with CPack into build/packages/, and lays out
+# build/packages/repo/ as a flat apt repository (Packages, Packages.gz, Release) that a school
+# copies to a server or a share as it is.
 #
 #   bash scripts/package.sh
 #
@@ -12,9 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/package
+web=build/package-web
 out=build/packages
 
-for tool in cmake cpack ninja dpkg-buildflags dpkg-shlibdeps apt-ftparchive scdoc gzip appstreamcli; do
+for tool in cmake cpack ninja dpkg-buildflags dpkg-shlibdeps apt-ftparchive scdoc gzip appstreamcli emcmake em++ node; do
   if ! command -v "$tool" >/dev/null; then
     echo "package.sh: $tool is missing: run scripts/setup.sh as root" >&2
     exit 2
@@ -45,8 +47,15 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DVYR_BUILD_TESTS=OFF -DVYR_BUILD_BENCH=OFF -DVYR_BUILD_FUZZ=OFF -DVYR_SANITIZE=OFF \
-  -DVYR_PACKAGE_DOCS=ON "${maintainer[@]}"
+  -DVYR_PACKAGE_DOCS=ON -DVYR_WEB_PAGE_DIR="$PWD/$web/web/page" "${maintainer[@]}"
 cmake --build "$build"
+
+# The page, with the tables that this native build's vyr-tables writes. The emscripten tools
+# need Debian's acorn, which Node.js finds only there.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVYR_BUILD_TESTS=OFF -DVYR_BUILD_GUI=OFF -DVYR_BUILD_BENCH=OFF -DVYR_NATIVE_BUILD="$PWD/$build"
+cmake --build "$web" --target vyr-web-page
 
 for metadata in "$build"/vyr/*.metainfo.xml "$build"/huemix/*.metainfo.xml; do
   appstreamcli validate --no-net "$metadata"
@@ -71,7 +80,7 @@ cp "$out"/*.deb "$repo"/
     -o APT::FTPArchive::Release::Label=VYR \
     -o APT::FTPArchive::Release::Suite=stable \
     -o APT::FTPArchive::Release::Version="$version" \
-    -o APT::FTPArchive::Release::Description="vyr, vyr-render and huemix" \
+    -o APT::FTPArchive::Release::Description="vyr, vyr-render, huemix and vyr-web" \
     release . >../Release.new
   mv ../Release.new Release
 )

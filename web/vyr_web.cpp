@@ -68,7 +68,7 @@ EMSCRIPTEN_KEEPALIVE int vyr_run(const char* utf8, int size) {
     slots[kFailure] = "メモリが足りません";
     result = 2;
   }
-  slots[kText] = vyr::Cp932ToUtf8(listing.Text());
+  slots[kText] = vyr::Cp932ToMarkedUtf8(listing.Text());
   slots[kErrors] = ErrorLines(s.errors);
   return result;
 }
@@ -93,9 +93,17 @@ EMSCRIPTEN_KEEPALIVE int vyr_bmp() {
   return vyr_bytes_size();
 }
 
-// The text that a program file's bytes give, as the open command reads them, to the text slot.
+// The text that a program file's bytes give, as the open command reads them, to the text slot;
+// each second code of a character keeps its form mark, so that a save gives back its bytes.
 EMSCRIPTEN_KEEPALIVE int vyr_open(const char* bytes, int size) {
-  slots[kText] = vyr::Cp932ToUtf8(vyr::ProgramTextFromBytes(In(bytes, size)));
+  slots[kText] = vyr::Cp932ToMarkedUtf8(vyr::ProgramTextFromBytes(In(bytes, size)));
+  return vyr_slot_size(kText);
+}
+
+// The text of code page 932 bytes that the list itself put on the clipboard, marks included,
+// to the text slot.
+EMSCRIPTEN_KEEPALIVE int vyr_list_text(const char* bytes, int size) {
+  slots[kText] = vyr::Cp932ToMarkedUtf8(In(bytes, size));
   return vyr_slot_size(kText);
 }
 
@@ -106,9 +114,11 @@ EMSCRIPTEN_KEEPALIVE int vyr_save(const char* utf8, int size) {
   return vyr_bytes_size();
 }
 
-// The text as the list can hold it: every character that code page 932 lacks becomes "?".
+// A text from outside the list (typed, pasted, dropped) as the list can hold it: each
+// character in its preferred form, with no mark, and every character that code page 932
+// lacks as "?".
 EMSCRIPTEN_KEEPALIVE int vyr_storable(const char* utf8, int size) {
-  slots[kText] = vyr::Cp932ToUtf8(vyr::Utf8ToCp932(In(utf8, size)));
+  slots[kText] = vyr::Cp932ToUtf8(vyr::Utf8ToCp932(vyr::WithoutFormMarks(In(utf8, size))));
   return vyr_slot_size(kText);
 }
 

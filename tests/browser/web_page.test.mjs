@@ -206,6 +206,91 @@ test('a file of bytes that are not all code page 932 opens and downloads again b
   await page.close();
 });
 
+// Second codes of duplicated characters: NEC's selection of the IBM extensions (ED 40 纊,
+// EE E0 髙), NEC row 13 (87 90 ≒, 87 9C ∪) and the IBM extensions (FA 54 ￢), and the
+// preferred codes of the same characters.
+const secondCodes = [0xed, 0x40, 0xee, 0xe0, 0x87, 0x90, 0x87, 0x9c, 0xfa, 0x54];
+const preferredCodes = [0xfa, 0x5c, 0xfb, 0xfc, 0x81, 0xe0, 0x81, 0xbe, 0x81, 0xca];
+const marked = '纊\uFE05髙\uFE05≒\uFE04∪\uFE04\uFFE2\uFE06';
+const programOf = (codes) => Buffer.from([
+  ...Buffer.from('REM '), ...codes, 0x0d, 0x0a, ...Buffer.from('text 10 10 0 '), ...codes, 0x0d, 0x0a,
+  ...Buffer.from('TEXT 10 40 2 '), ...codes, ...Buffer.from('ABC'), 0x0d, 0x0a, ...Buffer.from('END'), 0x0d, 0x0a,
+]);
+
+test('second codes of a character open, run, reload and download byte for byte and draw their character', async () => {
+  const page = await openPage();
+  const bytes = programOf(secondCodes);
+  const file = join(scratch, 'forms.vyr');
+  writeFileSync(file, bytes);
+  await page.setInputFiles('#OpenDialog1', file);
+  await page.waitForFunction(() => document.getElementById('Edit1').value === 'forms.vyr');
+  assert.equal((await page.inputValue('#Memo1')).split('\n')[0], 'REM ' + marked, 'each second code is its character and its mark');
+  assert.ok((await download(page, '#Save1')).bytes.equals(bytes), 'open then save');
+
+  // The run draws each character as vyr-render does, which is the drawing of its preferred code.
+  const expected = rendered('forms.vyr', bytes);
+  assert.ok(expected.pixels.equals(rendered('preferred.vyr', programOf(preferredCodes)).pixels));
+  const result = await run(page);
+  assert.equal(result.listing.split('\n')[1], 'TEXT 10 10 0 ' + marked, 'the normalised listing keeps the marks');
+  const pixels = await canvasPixels(page);
+  assert.ok(pixels.equals(expected.pixels), `the pictures differ first at ${firstDifference(pixels, expected.pixels)}`);
+  assert.ok((await download(page, '#Save1')).bytes.equals(expected.listing), 'the run\'s listing saves as vyr-render writes it');
+
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  assert.ok((await download(page, '#Save1')).bytes.equals(expected.listing), 'the kept listing keeps its codes');
+  await page.close();
+});
+
+// The page's clipboard handlers, called as the browser calls them on copy, cut and paste.
+async function clipboard(page, kind, data = {}) {
+  return page.evaluate(([kind, data]) => {
+    const transfer = new DataTransfer();
+    for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
+    const event = new ClipboardEvent(kind, { clipboardData: transfer, bubbles: true, cancelable: true });
+    document.getElementById('Memo1').dispatchEvent(event);
+    return Object.fromEntries(transfer.types.map((type) => [type, transfer.getData(type)]));
+  }, [kind, data]);
+}
+
+test('nothing invisible is copied out; a paste inside the list keeps the codes, one from elsewhere takes the preferred', async () => {
+  const page = await openPage();
+  const file = join(scratch, 'forms.vyr');
+  writeFileSync(file, programOf(secondCodes));
+  await page.setInputFiles('#OpenDialog1', file);
+  await page.waitForFunction(() => document.getElementById('Edit1').value === 'forms.vyr');
+  const first = 'REM ' + marked;
+  await page.$eval('#Memo1', (memo, n) => { memo.focus(); memo.setSelectionRange(0, n); }, first.length);
+  const copied = await clipboard(page, 'copy');
+  assert.equal(copied['text/plain'], 'REM 纊髙≒∪\uFFE2', 'the copied text has no marks');
+  for (const [type, value] of Object.entries(copied)) {
+    if (type !== 'application/x-vyr-cp932') assert.doesNotMatch(value, /[\uFE00-\uFE0F]/, type);
+  }
+  const cut = await clipboard(page, 'cut');
+  assert.deepEqual(cut, copied);
+  assert.ok((await page.inputValue('#Memo1')).startsWith('\ntext 10 10 0'), 'the cut takes the selection');
+
+  // Pasted back from the list's own copy, each character keeps its code.
+  await clipboard(page, 'paste', cut);
+  assert.ok((await download(page, '#Save1')).bytes.equals(programOf(secondCodes)), 'cut and paste inside the list');
+  // Undo brings a deleted line back with its codes.
+  await page.$eval('#Memo1', (memo, n) => { memo.focus(); memo.setSelectionRange(0, n); }, first.length);
+  await page.keyboard.press('Backspace');
+  assert.ok((await page.inputValue('#Memo1')).startsWith('\ntext 10 10 0'));
+  await page.keyboard.press('Control+z');
+  assert.ok((await download(page, '#Save1')).bytes.equals(programOf(secondCodes)), 'undo of a deletion');
+
+  // Text from another program takes the preferred codes, marks or not; so does typed text.
+  await page.fill('#Memo1', '');
+  await clipboard(page, 'paste', { 'text/plain': 'REM ' + marked + ' 😀\r\n' });
+  await page.keyboard.type('REM ≒\uFFE2纊');
+  assert.equal(await page.inputValue('#Memo1'), 'REM 纊髙≒∪\uFFE2 ?\nREM ≒\uFFE2纊');
+  const saved = await download(page, '#Save1');
+  assert.ok(saved.bytes.equals(Buffer.from([...Buffer.from('REM '), ...preferredCodes, 0x20, 0x3f, 0x0d, 0x0a,
+    ...Buffer.from('REM '), 0x81, 0xe0, 0x81, 0xca, 0xfa, 0x5c])), `saved ${saved.bytes.toString('hex')}`);
+  await page.close();
+});
+
 test('characters the code page lacks become "?" as they are typed', async () => {
   const page = await openPage();
   await page.fill('#Memo1', '');
@@ -265,6 +350,7 @@ test('the page has the commands, a line number, a pixelated picture and a narrow
   assert.equal(await page.inputValue('#Mmln'), '2');
   const help = readFileSync(join(pageDir, 'help.html'), 'utf8');
   assert.match(help, /JPEG 保存はありません/);
+  assert.match(help, /目に見えない印/, 'the help says how second codes are kept');
   assert.equal(await page.getAttribute('#Help2', 'href'), 'help.html');
 
   await page.setViewportSize({ width: 600, height: 900 });

@@ -4,8 +4,9 @@
 //
 // Both are taken from this build's own codec and renderer by calling them over every code,
 // so that the browser converts and draws exactly as they do:
-//   FOLDER/cp932_table.inc  what Cp932ToUtf8, DecodeCp932Char and Utf8ToCp932 give for
-//                           every code and every code point;
+//   FOLDER/cp932_table.inc  what DecodeCp932Char gives for every code, with the form mark
+//                           of each second code, and what Utf8ToCp932 gives for every
+//                           code point alone and followed by each form mark;
 //   FOLDER/glyph_table.inc  the strokes that TEXT draws for every character the codec
 //                           decodes, raw bytes included, as monochrome bitmaps with their
 //                           offsets and advances, and the character cell.
@@ -26,7 +27,6 @@
 
 namespace {
 
-using vyr::Cp932ToUtf8;
 using vyr::DecodeCp932Char;
 using vyr::Utf8ToCp932;
 
@@ -50,30 +50,6 @@ std::string Utf8Of(char32_t c) {
   return s;
 }
 
-// The code points of a UTF-8 text that is well formed.
-std::vector<char32_t> CodePoints(const std::string& s) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(c);
-    i += extra + 1;
-  }
-  return out;
-}
-
-std::string CString(const std::string& bytes) {
-  std::string out = "\"";
-  for (const char ch : bytes) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(ch));
-    out += buf;
-  }
-  return out + "\"";
-}
-
 // The bytes as a number: one byte as it stands, two as lead * 256 + trail.
 unsigned BytesKey(const std::string& bytes) {
   unsigned key = 0;
@@ -84,6 +60,7 @@ unsigned BytesKey(const std::string& bytes) {
 struct TCode {
   std::string bytes;
   char32_t decoded;
+  char32_t mark;  // the form mark that keeps a second code, or 0
 };
 
 // Every code the codec reads as one character: each byte alone, and each pair of a lead
@@ -93,15 +70,18 @@ std::vector<TCode> Codes() {
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
     std::size_t pos = 0;
-    codes.push_back({one, DecodeCp932Char(one, pos)});
+    char32_t mark = 0;
+    const char32_t c = DecodeCp932Char(one, pos, mark);
+    codes.push_back({one, c, mark});
   }
   for (int lead = 0; lead < 256; ++lead) {
     if (!vyr::IsLeadByte(static_cast<unsigned char>(lead))) continue;
     for (int trail = 0; trail < 256; ++trail) {
       const std::string two{static_cast<char>(lead), static_cast<char>(trail)};
       std::size_t pos = 0;
-      const char32_t c = DecodeCp932Char(two, pos);
-      if (pos == 2) codes.push_back({two, c});
+      char32_t mark = 0;
+      const char32_t c = DecodeCp932Char(two, pos, mark);
+      if (pos == 2) codes.push_back({two, c, mark});
     }
   }
   return codes;
@@ -113,47 +93,37 @@ void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
   for (int b = 0; b < 256; ++b) out << (b % 12 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(codes[b].decoded) << ",";
   out << std::dec << "\n};\n";
 
-  // Double codes: lead * 256 + trail and the code point, in the order of the codes.
-  out << "struct DoubleCode {\n  std::uint16_t bytes;\n  char32_t decoded;\n};\n";
+  // Double codes: lead * 256 + trail, the code point and the form (the mark's index from 1,
+  // 0 for a preferred code), in the order of the codes.
+  out << "struct DoubleCode {\n  std::uint16_t bytes;\n  char16_t decoded;\n  std::uint8_t form;\n};\n";
   out << "constexpr DoubleCode kDecodeDouble[] = {";
   int n = 0;
   for (const TCode& code : codes) {
     if (code.bytes.size() != 2) continue;
-    out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x" << static_cast<unsigned>(code.decoded) << "},"
-        << std::dec;
+    if (code.decoded > 0xFFFF) throw vyr::TVyrError("a double code decodes outside the basic plane");
+    const unsigned form = code.mark == 0 ? 0 : static_cast<unsigned>(code.mark - vyr::kMarkNecRow13) + 1;
+    out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x" << static_cast<unsigned>(code.decoded)
+        << std::dec << ", " << form << "},";
   }
   out << "\n};\n";
 
-  // The codes whose text is not just the UTF-8 of the character they decode to, and the
-  // pairs of code points that encode together.
-  out << "struct TextOfCode {\n  std::uint16_t bytes;\n  const char* utf8;\n};\n";
-  out << "constexpr TextOfCode kTextOfCode[] = {\n  {0, nullptr},\n";
-  std::map<std::pair<char32_t, char32_t>, std::string> pairs;
-  for (const TCode& code : codes) {
-    const std::string text = Cp932ToUtf8(code.bytes);
-    if (text != Utf8Of(code.decoded)) out << "  {0x" << std::hex << BytesKey(code.bytes) << std::dec << ", " << CString(text) << "},\n";
-    const std::vector<char32_t> points = CodePoints(text);
-    if (points.size() == 2) pairs[{points[0], points[1]}] = Utf8ToCp932(text);
-  }
-  out << "};\n";
-
-  out << "struct Encoding {\n  char32_t first;\n  char32_t second;\n  std::uint8_t length;\n  char bytes[3];\n};\n";
-  out << "// Two code points that encode as one code.\nconstexpr Encoding kEncodePairs[] = {\n  {0, 0, 0, \"\"},\n";
-  for (const auto& [points, bytes] : pairs) {
-    out << "  {0x" << std::hex << static_cast<unsigned>(points.first) << ", 0x" << static_cast<unsigned>(points.second) << std::dec << ", "
-        << bytes.size() << ", " << CString(bytes) << "},\n";
-  }
-  out << "};\n";
-
-  // Every code point that does not become "?", in order; the surrogates are no characters.
-  out << "// Every code point that does not encode as \"?\", in order.\nconstexpr Encoding kEncode[] = {";
+  // Every character beyond ASCII and the raw bytes that does not become "?", in each form
+  // whose code differs from the preferred one, in the order of code point and form.
+  out << "struct Encoding {\n  char32_t c;\n  std::uint8_t form;\n  std::uint16_t bytes;\n};\n";
+  out << "// Every code point and form that does not encode as \"?\", in order; bytes as 0xXX or 0xLLTT.\n";
+  out << "constexpr Encoding kEncode[] = {";
   n = 0;
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::string bytes = Utf8ToCp932(Utf8Of(c));
-    if (bytes == "?" && c != '?') continue;
-    out << (n++ % 4 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << std::dec << ", 0, " << bytes.size() << ", "
-        << CString(bytes) << "},";
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || (c >= vyr::kRawByteBase && c <= vyr::kRawByteBase + 0xFF) || vyr::IsFormMark(c)) continue;
+    const std::string preferred = Utf8ToCp932(Utf8Of(c));
+    if (preferred == "?") continue;
+    for (unsigned form = 0; form <= 3; ++form) {
+      const std::string bytes = form == 0 ? preferred : Utf8ToCp932(Utf8Of(c) + Utf8Of(vyr::kMarkNecRow13 + form - 1));
+      if (form != 0 && bytes == preferred) continue;
+      if (bytes.empty() || bytes.size() > 2) throw vyr::TVyrError("a character encodes to neither one nor two bytes");
+      out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << ", " << form << ", 0x" << BytesKey(bytes)
+          << std::dec << "},";
+    }
   }
   out << "\n};\n";
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "codec.h"
 
@@ -64,24 +65,33 @@ const DoubleCode* DoubleAt(std::string_view bytes, std::size_t pos) {
   return it != std::end(kDecodeDouble) && it->bytes == key ? it : nullptr;
 }
 
-// The text of a code whose text is more than its character, or nullptr.
-const char* SpecialText(std::uint16_t key) {
-  const auto* it = std::lower_bound(std::begin(kTextOfCode) + 1, std::end(kTextOfCode), key,
-                                    [](const TextOfCode& t, std::uint16_t k) { return t.bytes < k; });
-  return it != std::end(kTextOfCode) && it->bytes == key ? it->utf8 : nullptr;
+// The bytes of a character in a form (0xXX or 0xLLTT), or -1 when the code page has none.
+int Encode(char32_t c, int form) {
+  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), std::pair{c, form}, [](const Encoding& e, std::pair<char32_t, int> k) {
+    return std::pair{e.c, static_cast<int>(e.form)} < k;
+  });
+  return it != std::end(kEncode) && it->c == c && it->form == form ? it->bytes : -1;
 }
 
-const Encoding* EncodingOf(char32_t c) {
-  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), c, [](const Encoding& e, char32_t k) { return e.first < k; });
-  return it != std::end(kEncode) && it->first == c ? it : nullptr;
+char32_t MarkOfForm(int form) { return form == 0 ? 0 : kMarkNecRow13 + static_cast<char32_t>(form - 1); }
+
+// Whether a form mark's UTF-8 (EF B8 84 to EF B8 86) starts at s[pos].
+bool MarkAt(std::string_view s, std::size_t pos) {
+  if (pos + 2 >= s.size()) return false;
+  const auto third = static_cast<unsigned char>(s[pos + 2]);
+  return s[pos] == '\xEF' && s[pos + 1] == '\xB8' && third >= 0x84 && third <= 0x86;
 }
 
-const Encoding* EncodingOfPair(char32_t first, char32_t second) {
-  const auto* it = std::lower_bound(std::begin(kEncodePairs) + 1, std::end(kEncodePairs), std::pair{first, second},
-                                    [](const Encoding& e, std::pair<char32_t, char32_t> k) {
-                                      return std::pair{e.first, e.second} < k;
-                                    });
-  return it != std::end(kEncodePairs) && it->first == first && it->second == second ? it : nullptr;
+std::string Decode(std::string_view bytes, bool marked) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    char32_t mark = 0;
+    AppendUtf8(out, DecodeCp932Char(bytes, pos, mark));
+    if (marked && mark != 0) AppendUtf8(out, mark);
+  }
+  return out;
 }
 
 }  // namespace
@@ -97,57 +107,66 @@ std::string_view CutWhole(std::string_view text, std::size_t maxBytes) {
   return text.substr(0, pos);
 }
 
-char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos) {
+char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mark) {
   if (const DoubleCode* code = DoubleAt(bytes, pos)) {
     pos += 2;
+    mark = MarkOfForm(code->form);
     return code->decoded;
   }
+  mark = 0;
   return kDecodeSingle[static_cast<unsigned char>(bytes[pos++])];
 }
 
-std::string Cp932ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::uint16_t key;
-    char32_t c;
-    if (const DoubleCode* code = DoubleAt(bytes, pos)) {
-      key = code->bytes;
-      c = code->decoded;
-      pos += 2;
-    } else {
-      key = static_cast<unsigned char>(bytes[pos]);
-      c = kDecodeSingle[key];
-      ++pos;
-    }
-    if (const char* text = std::size(kTextOfCode) > 1 ? SpecialText(key) : nullptr) {
-      out.append(text);
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  return out;
+char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos) {
+  char32_t mark = 0;
+  return DecodeCp932Char(bytes, pos, mark);
 }
+
+std::string Cp932ToUtf8(std::string_view bytes) { return Decode(bytes, false); }
+
+std::string Cp932ToMarkedUtf8(std::string_view bytes) { return Decode(bytes, true); }
 
 std::string Utf8ToCp932(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const char32_t c = ReadUtf8(utf8, pos);
-    const Encoding* e = nullptr;
-    if (std::size(kEncodePairs) > 1 && pos < utf8.size()) {
-      std::size_t next = pos;
-      const char32_t second = ReadUtf8(utf8, next);
-      e = EncodingOfPair(c, second);
-      if (e != nullptr) pos = next;
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++pos;
+      continue;
     }
-    if (e == nullptr) e = EncodingOf(c);
-    if (e == nullptr) {
+    const char32_t c = ReadUtf8(utf8, pos);
+    if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
+      out.push_back(static_cast<char>(c - kRawByteBase));
+      continue;
+    }
+    if (IsFormMark(c)) continue;  // it follows no character that has a code in its block
+    int form = 0;
+    if (MarkAt(utf8, pos)) form = static_cast<int>(ReadUtf8(utf8, pos) - kMarkNecRow13) + 1;
+    int bytes = Encode(c, form);
+    if (bytes < 0 && form != 0) bytes = Encode(c, 0);
+    if (bytes < 0) {
       out.push_back('?');  // a character the code page does not have
+    } else if (bytes > 0xFF) {
+      out.push_back(static_cast<char>(bytes >> 8));
+      out.push_back(static_cast<char>(bytes & 0xFF));
     } else {
-      out.append(e->bytes, e->length);
+      out.push_back(static_cast<char>(bytes));
+    }
+  }
+  return out;
+}
+
+std::string WithoutFormMarks(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    if (MarkAt(utf8, pos)) {
+      pos += 3;
+    } else {
+      out.push_back(utf8[pos++]);
     }
   }
   return out;
