@@ -95,8 +95,8 @@ void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
 
   // Double codes: lead * 256 + trail, the code point and the form (the mark's index from 1,
   // 0 for a preferred code), in the order of the codes.
-  out << "struct DoubleCode {\n  std::uint16_t bytes;\n  char16_t decoded;\n  std::uint8_t form;\n};\n";
-  out << "constexpr DoubleCode kDecodeDouble[] = {";
+  out << "struct TDoubleCode {\n  std::uint16_t bytes;\n  char16_t decoded;\n  std::uint8_t form;\n};\n";
+  out << "constexpr TDoubleCode kDecodeDouble[] = {";
   int n = 0;
   for (const TCode& code : codes) {
     if (code.bytes.size() != 2) continue;
@@ -109,9 +109,9 @@ void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
 
   // Every character beyond ASCII and the raw bytes that does not become "?", in each form
   // whose code differs from the preferred one, in the order of code point and form.
-  out << "struct Encoding {\n  char32_t c;\n  std::uint8_t form;\n  std::uint16_t bytes;\n};\n";
+  out << "struct TEncoding {\n  char32_t c;\n  std::uint8_t form;\n  std::uint16_t bytes;\n};\n";
   out << "// Every code point and form that does not encode as \"?\", in order; bytes as 0xXX or 0xLLTT.\n";
-  out << "constexpr Encoding kEncode[] = {";
+  out << "constexpr TEncoding kEncode[] = {";
   n = 0;
   for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
     if ((c >= 0xD800 && c <= 0xDFFF) || (c >= vyr::kRawByteBase && c <= vyr::kRawByteBase + 0xFF) || vyr::IsFormMark(c)) continue;
@@ -199,10 +199,10 @@ void WriteGlyphs(std::ostream& out, const std::vector<TCode>& codes) {
   out << "constexpr std::uint8_t kGlyphBits[] = {";
   for (std::size_t i = 0; i < pool.size(); ++i) out << (i % 24 == 0 ? "\n" : "") << static_cast<unsigned>(pool[i]) << ",";
   out << "0};\n";
-  out << "struct GlyphEntry {\n  char32_t c;\n  std::int8_t advance;\n  std::int8_t left;\n  std::int8_t top;\n"
+  out << "struct TGlyphEntry {\n  char32_t c;\n  std::int8_t advance;\n  std::int8_t left;\n  std::int8_t top;\n"
          "  std::uint8_t width;\n  std::uint8_t height;\n  std::uint32_t bits;\n};\n";
   out << "// In the order of the code points; left and top from the pen on the baseline.\n";
-  out << "constexpr GlyphEntry kGlyphs[] = {" << entries.str() << "\n};\n";
+  out << "constexpr TGlyphEntry kGlyphs[] = {" << entries.str() << "\n};\n";
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -57,17 +57,17 @@ char32_t ReadUtf8(std::string_view s, std::size_t& pos) {
 }
 
 // The double code at bytes[pos], or nullptr when the two bytes there are no character.
-const DoubleCode* DoubleAt(std::string_view bytes, std::size_t pos) {
+const TDoubleCode* DoubleAt(std::string_view bytes, std::size_t pos) {
   if (!IsLeadByte(static_cast<unsigned char>(bytes[pos])) || pos + 1 >= bytes.size()) return nullptr;
   const auto key = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[pos]) << 8) | static_cast<unsigned char>(bytes[pos + 1]));
   const auto* it = std::lower_bound(std::begin(kDecodeDouble), std::end(kDecodeDouble), key,
-                                    [](const DoubleCode& code, std::uint16_t k) { return code.bytes < k; });
+                                    [](const TDoubleCode& code, std::uint16_t k) { return code.bytes < k; });
   return it != std::end(kDecodeDouble) && it->bytes == key ? it : nullptr;
 }
 
 // The bytes of a character in a form (0xXX or 0xLLTT), or -1 when the code page has none.
 int Encode(char32_t c, int form) {
-  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), std::pair{c, form}, [](const Encoding& e, std::pair<char32_t, int> k) {
+  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), std::pair{c, form}, [](const TEncoding& e, std::pair<char32_t, int> k) {
     return std::pair{e.c, static_cast<int>(e.form)} < k;
   });
   return it != std::end(kEncode) && it->c == c && it->form == form ? it->bytes : -1;
@@ -108,7 +108,7 @@ std::string_view CutWhole(std::string_view text, std::size_t maxBytes) {
 }
 
 char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mark) {
-  if (const DoubleCode* code = DoubleAt(bytes, pos)) {
+  if (const TDoubleCode* code = DoubleAt(bytes, pos)) {
     pos += 2;
     mark = MarkOfForm(code->form);
     return code->decoded;

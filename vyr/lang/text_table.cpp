@@ -27,7 +27,7 @@ class TTableFont : public TGlyphSource {
   const TGlyph& GlyphOf(char32_t c, int pixelSize) override {
     CheckSize(pixelSize);
     if (const auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
-    const GlyphEntry* entry = Find(c);
+    const TGlyphEntry* entry = Find(c);
     // Every code point the codec decodes is in the table; anything else shows the box of
     // a byte that is no character.
     if (entry == nullptr) entry = RawByteBox();
@@ -56,19 +56,19 @@ class TTableFont : public TGlyphSource {
     }
   }
 
-  static const GlyphEntry* Find(char32_t c) {
-    const auto* it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), c, [](const GlyphEntry& e, char32_t k) { return e.c < k; });
+  static const TGlyphEntry* Find(char32_t c) {
+    const auto* it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), c, [](const TGlyphEntry& e, char32_t k) { return e.c < k; });
     return it != std::end(kGlyphs) && it->c == c ? it : nullptr;
   }
 
   // The glyph of the first raw byte in the table: every raw byte has the same.
-  static const GlyphEntry* RawByteBox() {
+  static const TGlyphEntry* RawByteBox() {
     const auto* it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), kRawByteBase,
-                                      [](const GlyphEntry& e, char32_t k) { return e.c < k; });
+                                      [](const TGlyphEntry& e, char32_t k) { return e.c < k; });
     return it != std::end(kGlyphs) && it->c <= kRawByteBase + 0xFF ? it : nullptr;
   }
 
-  static bool Inked(const GlyphEntry& e, int x, int y) {
+  static bool Inked(const TGlyphEntry& e, int x, int y) {
     const std::size_t bit = static_cast<std::size_t>(y) * e.width + x;
     return (kGlyphBits[e.bits + bit / 8] & (0x80 >> (bit % 8))) != 0;
   }
