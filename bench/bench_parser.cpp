@@ -34,7 +34,8 @@ BENCHMARK(BM_ClassifyParseMixed);
 
 // Lines that fail: a misspelt keyword, too few values, a word that is no number, a value out of range.
 void BM_ClassifyParseFaulty(benchmark::State& state) {
-  ClassifyAndParse(state, {"LINES 1 2 3 4 5", "LINE 10", "CIRCLE 10 A 10 B", "LINE 700 500 0 0 9", "ARC 1 2 3 4 722 1"});
+  ClassifyAndParse(state,
+                   {"LINES 1 2 3 4 5", "LINE 10", "CIRCLE 10 A 10 B", "LINE 700 500 0 0 9", "ARC 1 2 3 4 722 1"});
 }
 BENCHMARK(BM_ClassifyParseFaulty);
 

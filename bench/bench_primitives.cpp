@@ -118,7 +118,9 @@ BENCHMARK(BM_PaintSmallBox);
 void BM_DrawText10(benchmark::State& state) {
   vyr::TPicture picture;
   vyr::TSurface& s = ClearedSurface(picture);
-  const char* text = "ABCDE\x82\xa0\x82\xa2" "12\x82\xa4";  // ABCDE あい 12う: ten characters
+  const char* text =
+      "ABCDE\x82\xa0\x82\xa2"
+      "12\x82\xa4";  // ABCDE あい 12う: ten characters
   vyr::DrawText(s, {10, 400, 0, 0, 0, 0}, text);
   for (auto _ : state) vyr::DrawText(s, {10, 400, 0, 0, 0, 0}, text);
   benchmark::DoNotOptimize(s.Data());

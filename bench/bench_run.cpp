@@ -25,7 +25,9 @@ void RunText(benchmark::State& state, const std::string& text) {
   state.SetItemsProcessed(state.iterations() * vyr::TTextListing(text).Count());
 }
 
-void BM_RunMixed(benchmark::State& state) { RunText(state, vyr::bench::MixedProgram(static_cast<int>(state.range(0)))); }
+void BM_RunMixed(benchmark::State& state) {
+  RunText(state, vyr::bench::MixedProgram(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_RunMixed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One statement in ten a fill from a random point: most fills spread over much of the picture.

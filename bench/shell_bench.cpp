@@ -5,8 +5,8 @@
 //   bench_shell            (offscreen, or in an X server when DISPLAY is set)
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +28,9 @@ namespace {
 class TScriptedDesktop : public TDesktop {
  public:
   QString answer;
-  std::optional<QString> ChooseFile(QWidget*, TFileDialogMode, const QString&, const QString&) override { return answer; }
+  std::optional<QString> ChooseFile(QWidget*, TFileDialogMode, const QString&, const QString&) override {
+    return answer;
+  }
   void ShowMessage(QWidget*, QMessageBox::Icon, const QString& text) override {
     std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
   }

@@ -73,14 +73,17 @@ std::string Mixed(int lines, std::uint32_t seed, bool spreadingFills) {
     const int pick = w.Uniform(0, 99);
     const int left = lines - w.Lines();
     if (pick < 30) {
-      Statement(w, "LINE", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
+      Statement(w, "LINE",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
     } else if (pick < 45) {
-      Statement(w, "BOX", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
+      Statement(w, "BOX",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
     } else if (pick < 60) {
       Statement(w, "CIRCLE", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 200), w.Uniform(0, 7)});
     } else if (pick < 72) {
-      Statement(w, "ARC", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 200), w.Uniform(0, 360), w.Uniform(0, 360),
-                           w.Uniform(0, 7)});
+      Statement(w, "ARC",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 200), w.Uniform(0, 360), w.Uniform(0, 360),
+                 w.Uniform(0, 7)});
     } else if (pick < 84) {
       TextStatement(w, w.Uniform(0, 600), w.Uniform(10, 480), w.Uniform(0, 7), w.Uniform(1, 12));
     } else if (pick < 90) {
@@ -123,7 +126,8 @@ std::string FillProgram(std::uint32_t seed) {
   for (int x = 0; x <= 640; x += 80) Statement(w, "LINE", {x, 0, x, 480, 0});
   for (int y = 0; y <= 480; y += 80) Statement(w, "LINE", {0, y, 640, y, 0});
   for (int x = 40; x < 640; x += 80)
-    for (int y = 40; y < 480; y += 80) Statement(w, "PAINT24", {x, y, w.Uniform(0, 255), w.Uniform(0, 255), w.Uniform(0, 255)});
+    for (int y = 40; y < 480; y += 80)
+      Statement(w, "PAINT24", {x, y, w.Uniform(0, 255), w.Uniform(0, 255), w.Uniform(0, 255)});
   for (int i = 0; i < 4; ++i) Statement(w, "PAINT", {w.Uniform(0, 640), w.Uniform(0, 480), 1 + i % 6, 7});
   // Rings: a circle, a fill inside it and one outside.
   for (int i = 0; i < 8; ++i) {
@@ -167,15 +171,17 @@ std::string LearnerProgram(std::uint32_t seed) {
       TextStatement(w, w.Uniform(0, 560), w.Uniform(20, 470), w.Uniform(0, 7), w.Uniform(2, 10));
       ++texts;
     } else if (pick < 40) {
-      Statement(w, "LINE", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
+      Statement(w, "LINE",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
     } else if (pick < 60) {
       const int x = w.Uniform(0, 560), y = w.Uniform(0, 400);
       Statement(w, "BOX", {x, y, x + w.Uniform(5, 80), y + w.Uniform(5, 80), w.Uniform(0, 7)});
     } else if (pick < 75) {
       Statement(w, "CIRCLE", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(3, 60), w.Uniform(0, 7)});
     } else if (pick < 88) {
-      Statement(w, "ARC", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(5, 80), w.Uniform(0, 360), w.Uniform(0, 360),
-                           w.Uniform(0, 7)});
+      Statement(w, "ARC",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(5, 80), w.Uniform(0, 360), w.Uniform(0, 360),
+                 w.Uniform(0, 7)});
     } else {
       w.Word("REM").Word(w.Text(w.Uniform(0, 15)));
       w.EndLine();

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(text.find('\0') == std::string::npos, "no zero byte is read");
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') Check(i + 1 < text.size() && text[i + 1] == '\n', "a carriage return ends a line with a line feed");
+    if (text[i] == '\r')
+      Check(i + 1 < text.size() && text[i + 1] == '\n', "a carriage return ends a line with a line feed");
     if (text[i] == '\n') Check(i > 0 && text[i - 1] == '\r', "a line feed follows a carriage return");
   }
   Check(WithoutLineEnds(text) == WithoutLineEnds(bytes), "every byte but the line ends is kept");

@@ -99,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(second.lines == kept, "a second run only drops the lines the first left empty");
   }
   // Where the second run changed the listing, a third one must change nothing more.
-  if (second.lines != first.lines) Check(Run(Joined(second.lines)).lines == second.lines, "a third run changes nothing");
+  if (second.lines != first.lines)
+    Check(Run(Joined(second.lines)).lines == second.lines, "a third run changes nothing");
 
   if (kept.size() == first.lines.size() && !kept.empty()) {
     Check(second.errors == first.errors && second.errorsVisible == first.errorsVisible,
           "a normalised listing reports what its first run reported");
-    Check(SamePictures(second.picture, first.picture),
-          "a normalised listing draws what its first run drew");
+    Check(SamePictures(second.picture, first.picture), "a normalised listing draws what its first run drew");
   }
   return 0;
 }

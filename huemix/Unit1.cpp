@@ -83,26 +83,19 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int widt
   return label;
 }
 
-// The keys of a track bar and the step each takes: up and left towards the minimum at the top end, down and right towards the maximum. (Qt's own
-// mapping for an inverted vertical slider turns left and right the other way.)
+// The keys of a track bar and the step each takes: up and left towards the minimum at the top end, down and right
+// towards the maximum. (Qt's own mapping for an inverted vertical slider turns left and right the other way.)
 std::optional<QAbstractSlider::SliderAction> KeyAction(int key) {
   switch (key) {
     case Qt::Key_Up:
-    case Qt::Key_Left:
-      return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_Left: return QAbstractSlider::SliderSingleStepSub;
     case Qt::Key_Down:
-    case Qt::Key_Right:
-      return QAbstractSlider::SliderSingleStepAdd;
-    case Qt::Key_PageUp:
-      return QAbstractSlider::SliderPageStepSub;
-    case Qt::Key_PageDown:
-      return QAbstractSlider::SliderPageStepAdd;
-    case Qt::Key_Home:
-      return QAbstractSlider::SliderToMinimum;
-    case Qt::Key_End:
-      return QAbstractSlider::SliderToMaximum;
-    default:
-      return std::nullopt;
+    case Qt::Key_Right: return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_PageUp: return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown: return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home: return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End: return QAbstractSlider::SliderToMaximum;
+    default: return std::nullopt;
   }
 }
 
@@ -241,8 +234,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         ReportChange(bar);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

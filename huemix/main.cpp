@@ -1,4 +1,5 @@
 // huemix, the colour mixer: makes Form1, its main window, and runs until that is closed.
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <cstring>
 #include <iostream>
 #include <string_view>
-#include <xcb/xcb.h>
 
 #include "Unit1.h"
 
@@ -24,13 +24,15 @@ const char kUsage[] =
 
 // The toolkit's options that take a value; the others it knows stand alone.
 bool TakesValue(std::string_view name) {
-  for (std::string_view n : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
-                             "stylesheet", "session", "qwindowgeometry", "qwindowtitle", "qwindowicon", "geometry",
-                             "name"})
+  for (std::string_view n :
+       {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style", "stylesheet", "session",
+        "qwindowgeometry", "qwindowtitle", "qwindowicon", "geometry", "name"})
     if (n == name) return true;
   return false;
 }
-bool IsFlag(std::string_view name) { return name == "reverse" || name == "sync" || name == "nograb" || name == "dograb"; }
+bool IsFlag(std::string_view name) {
+  return name == "reverse" || name == "sync" || name == "nograb" || name == "dograb";
+}
 
 // Read before the toolkit starts, so that --help and --version need no display. Returns the
 // status to end with at once, or -1 to start.

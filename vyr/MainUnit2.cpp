@@ -86,7 +86,8 @@ class TFailingLineWatch : public vyr::TErrorWindowOps {
 TFormM::TFormM()
     : QMainWindow(nullptr, kMainWindowFlags),
       OpenDialog1(TFileDialogMode::fdOpen, QStringLiteral("グラフィック記述言語 (*.vyr)"), QStringLiteral("*.vyr")),
-      SaveDialog1(TFileDialogMode::fdSave, QStringLiteral("グラフィック描画言語 (noname.vyr)"), QStringLiteral("noname")),
+      SaveDialog1(TFileDialogMode::fdSave, QStringLiteral("グラフィック描画言語 (noname.vyr)"),
+                  QStringLiteral("noname")),
       SaveDialog2(TFileDialogMode::fdSave, QStringLiteral("JPGファイル (*.jpg)"), QStringLiteral("noname")),
       SaveDialog3(TFileDialogMode::fdSave, QStringLiteral("BMPファイル (*.bmp)"), QStringLiteral("noname")) {
   setObjectName(QStringLiteral("FormM"));

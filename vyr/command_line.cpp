@@ -22,8 +22,8 @@ const char kUsage[] =
 // The toolkit's options that take a value, and those that stand alone. Each may be written
 // with one dash or two.
 constexpr std::array<std::string_view, 13> kToolkitOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "display", "style", "stylesheet",
-    "session", "qwindowgeometry", "qwindowtitle", "qwindowicon", "geometry", "name"};
+    "platform", "platformpluginpath", "platformtheme", "plugin",      "display",  "style", "stylesheet",
+    "session",  "qwindowgeometry",    "qwindowtitle",  "qwindowicon", "geometry", "name"};
 constexpr std::array<std::string_view, 4> kToolkitFlags = {"reverse", "sync", "nograb", "dograb"};
 
 template <std::size_t N>

@@ -12,9 +12,7 @@
 namespace {
 
 // The picture column or row that device pixel u shows.
-int PictureIndex(int u, qreal ratio, int count) {
-  return std::min(static_cast<int>(std::floor(u / ratio)), count - 1);
-}
+int PictureIndex(int u, qreal ratio, int count) { return std::min(static_cast<int>(std::floor(u / ratio)), count - 1); }
 
 class TCrispIconEngine : public QIconEngine {
  public:

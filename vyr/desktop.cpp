@@ -2,8 +2,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include "japanese.h"
@@ -36,7 +36,7 @@ QList<QUrl> SidebarPlaces(QList<QUrl> places, const QStringList& folders) {
 }
 
 std::optional<QString> TRealDesktop::ChooseFile(QWidget* owner, TFileDialogMode mode, const QString& filter,
-                                               const QString& fileName) {
+                                                const QString& fileName) {
   const bool open = mode == TFileDialogMode::fdOpen;
   QFileDialog dialog(owner, open ? QStringLiteral("開く") : QStringLiteral("名前を付けて保存"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -3,8 +3,8 @@
 // that a test answers the questions without a person and sees what would have been opened.
 #pragma once
 
-#include <QMessageBox>
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QUrl>

@@ -44,9 +44,8 @@ TSessionEnd::TSessionEnd(TFormM& formM) : formM_(formM) {
 #if QT_CONFIG(sessionmanager)
   // The session asks its programs to keep their data before it ends them; no question is
   // asked back, so the session's end is never held up.
-  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    formM_.KeepListingForRecovery();
-  });
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { formM_.KeepListingForRecovery(); });
 #endif
   // However else the program is told to quit.
   connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { formM_.KeepListingForRecovery(); });

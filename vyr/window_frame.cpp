@@ -34,11 +34,8 @@ class TOuterPlacement : public QObject {
         // or leaves it where it is; either way the window is shown and drawn after that.
         if (window_->isVisible()) FrameKnown();
         break;
-      case QEvent::Hide:
-        done_ = true;
-        break;
-      default:
-        break;
+      case QEvent::Hide: done_ = true; break;
+      default: break;
     }
     return false;
   }

@@ -8,8 +8,8 @@
 #include <optional>
 
 // A window of fixed size with a close box and no minimise or maximise box.
-inline constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags kFixedWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // Fills the widget's background with the colour.
 void SetBackground(QWidget* widget, const QColor& color);

@@ -46,8 +46,7 @@ inline std::string AsActor(const std::function<std::string()>& action) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    if (RunningAsSuperuser() &&
-        (setgroups(0, nullptr) != 0 || setgid(ActorGid()) != 0 || setuid(ActorUid()) != 0)) {
+    if (RunningAsSuperuser() && (setgroups(0, nullptr) != 0 || setgid(ActorGid()) != 0 || setuid(ActorUid()) != 0)) {
       _exit(121);
     }
     const std::string result = action();

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 // jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <cstddef>
+#include <cstdio>
 
 #include <cmath>
 #include <csetjmp>
@@ -68,12 +68,12 @@ TEST(EncodeBmp, WritesTheHeaderAndBottomUpPaddedRows) {
   surface.SetPixel(0, 1, MakeColor(1, 2, 3));
   surface.SetPixel(2, 1, MakeColor(0, 0, 0));
   const TBytes expected = {
-      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,           // file header
-      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,           // size, width, height, planes, depth
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                           // file header
+      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,                         // size, width, height, planes, depth
       0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // no compression,
-                                                                                 // image size, the rest 0
-      3, 2, 1, 255, 255, 255, 0, 0, 0, 0, 0, 0,                   // bottom row, blue green red, padding
-      0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,                   // top row
+                                                                                // image size, the rest 0
+      3, 2, 1, 255, 255, 255, 0, 0, 0, 0, 0, 0,                                 // bottom row, blue green red, padding
+      0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,                                 // top row
   };
   EXPECT_EQ(EncodeBmp(surface), expected);
 }
@@ -97,7 +97,8 @@ TBytes DecodeBmp(const TBytes& file, int& width, int& height) {
       const std::size_t at = start + static_cast<std::size_t>(col) * 3;
       pixels.insert(pixels.end(), {file.at(at + 2), file.at(at + 1), file.at(at)});
     }
-    for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < rowSize; ++pad) EXPECT_EQ(file.at(start + pad), 0);
+    for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < rowSize; ++pad)
+      EXPECT_EQ(file.at(start + pad), 0);
   }
   return pixels;
 }
@@ -150,7 +151,8 @@ bool RunJpegDecoder(TJpegDecodeJob& job, const TBytes& file) {
   job.out->components = job.cinfo.num_components;
   job.out->pixels.resize(static_cast<std::size_t>(job.cinfo.output_width) * job.cinfo.output_height * 3);
   while (job.cinfo.output_scanline < job.cinfo.output_height) {
-    JSAMPROW row = job.out->pixels.data() + static_cast<std::size_t>(job.cinfo.output_scanline) * job.cinfo.output_width * 3;
+    JSAMPROW row =
+        job.out->pixels.data() + static_cast<std::size_t>(job.cinfo.output_scanline) * job.cinfo.output_width * 3;
     jpeg_read_scanlines(&job.cinfo, &row, 1);
   }
   jpeg_finish_decompress(&job.cinfo);
@@ -195,7 +197,9 @@ TEST(EncodeJpeg, AWhitePictureStaysWhite) {
   for (const std::uint8_t value : decoded.pixels) ASSERT_GE(value, 254);
 }
 
-bool HasProgram(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool HasProgram(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The encoder takes the library's defaults and sets only quality, baseline and DCT method,
 // so it writes what the library's own command-line encoder writes with those options.
@@ -259,9 +263,9 @@ TEST(EncodePng, IsAn8BitRgbImageWithoutInterlace) {
   };
   EXPECT_EQ(be32(16), 5u);
   EXPECT_EQ(be32(20), 3u);
-  EXPECT_EQ(file[24], 8);   // bits per component
-  EXPECT_EQ(file[25], 2);   // RGB
-  EXPECT_EQ(file[28], 0);   // no interlace
+  EXPECT_EQ(file[24], 8);  // bits per component
+  EXPECT_EQ(file[25], 2);  // RGB
+  EXPECT_EQ(file[28], 0);  // no interlace
 }
 
 TEST(EncodePng, DecodesToTheSamePixels) {

@@ -264,11 +264,13 @@ TEST(ReplaceFileSafely, WritesInPlaceWhereARenameWouldNotKeepTheFile) {
   // Nothing was left behind by the saves.
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"locked", "open"}));
   std::vector<std::string> open;
-  for (const auto& entry : std::filesystem::directory_iterator(folder / "open")) open.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "open"))
+    open.push_back(entry.path().filename());
   std::sort(open.begin(), open.end());
-  EXPECT_EQ(open, RunningAsSuperuser()
-                      ? (std::vector<std::string>{"linked.vyr", "mine.vyr", "other-name.vyr", "shared.vyr", "theirs.vyr"})
-                      : (std::vector<std::string>{"linked.vyr", "mine.vyr", "other-name.vyr", "shared.vyr"}));
+  EXPECT_EQ(open,
+            RunningAsSuperuser()
+                ? (std::vector<std::string>{"linked.vyr", "mine.vyr", "other-name.vyr", "shared.vyr", "theirs.vyr"})
+                : (std::vector<std::string>{"linked.vyr", "mine.vyr", "other-name.vyr", "shared.vyr"}));
 }
 
 // What a plain write could not do either stays refused, and the file stays as it was.
@@ -329,7 +331,8 @@ TEST(ReplaceFileSafely, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_EQ(ReadBytes(path), "REM old\r\n");
   EXPECT_EQ(ActorSaves(folder / "open/new.vyr", bytes, 4096), testing::kWriteErrorText);
   std::vector<std::string> open;
-  for (const auto& entry : std::filesystem::directory_iterator(folder / "open")) open.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "open"))
+    open.push_back(entry.path().filename());
   EXPECT_EQ(open, std::vector<std::string>{"house.vyr"});
 }
 

@@ -58,8 +58,8 @@ std::string FirstDifference(const TSurface& drawn, const TSurface& golden) {
     for (int c = 0; c < drawn.Width(); ++c)
       if (drawn.Pixel(c, r) != golden.Pixel(c, r)) {
         char text[96];
-        std::snprintf(text, sizeof text, "first at column %d, row %d: %06X drawn, %06X golden", c, r,
-                      drawn.Pixel(c, r), golden.Pixel(c, r));
+        std::snprintf(text, sizeof text, "first at column %d, row %d: %06X drawn, %06X golden", c, r, drawn.Pixel(c, r),
+                      golden.Pixel(c, r));
         return text;
       }
   return "none";
@@ -81,8 +81,7 @@ TEST(GoldenPictures, TheInterpreterDrawsEachSampleAsItsPicture) {
     TPicture picture;
     RunProgram(listing, errors, graphics, picture);
     const TSurface golden = DecodePngFile(GoldenOf(sample));
-    EXPECT_TRUE(testing::SamePixels(picture.Get(), golden))
-        << sample << ": " << FirstDifference(picture.Get(), golden);
+    EXPECT_TRUE(testing::SamePixels(picture.Get(), golden)) << sample << ": " << FirstDifference(picture.Get(), golden);
   }
 }
 
@@ -91,8 +90,8 @@ TEST(GoldenPictures, VyrRenderSavesEachSampleAsItsPicture) {
   for (const std::string& sample : Samples()) {
     if (!fs::exists(GoldenOf(sample))) continue;
     const std::string out = folder / (sample + ".png");
-    const std::string command = std::string("'") + VYR_RENDER + "' -o '" + out + "' '" + VYR_EXAMPLES_DIR + "/" +
-                                sample + ".vyr' 2>/dev/null";
+    const std::string command =
+        std::string("'") + VYR_RENDER + "' -o '" + out + "' '" + VYR_EXAMPLES_DIR + "/" + sample + ".vyr' 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << command;
     const TSurface drawn = DecodePngFile(out);

@@ -36,7 +36,10 @@ QString FirstOtherPixel(const QImage& image, QRgb color) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (image.pixel(x, y) != color)
-        return QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(image.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        return QStringLiteral("(%1, %2) is %3")
+            .arg(x)
+            .arg(y)
+            .arg(image.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
   return {};
 }
 
@@ -261,8 +264,8 @@ class TUnit1Test : public QObject {
       if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) order << widget->objectName();
       widget = widget->nextInFocusChain();
     } while (widget != Child<QSlider>(form, "TrackBar1"));
-    QCOMPARE(order, QStringList({"TrackBar1", "Edit1", "TrackBar2", "Edit2", "TrackBar3", "Edit3", "Edit4",
-                                 "Edit5", "Edit6"}));
+    QCOMPARE(order, QStringList(
+                        {"TrackBar1", "Edit1", "TrackBar2", "Edit2", "TrackBar3", "Edit3", "Edit4", "Edit5", "Edit6"}));
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -282,13 +285,13 @@ class TUnit1Test : public QObject {
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("decimal");
     const std::tuple<int, const char*, const char*> positions[] = {
-        {0, "00", "0"},     {9, "09", "9"},     {10, "0A", "10"},   {15, "0F", "15"},
-        {16, "10", "16"},   {128, "80", "128"}, {254, "FE", "254"}, {255, "FF", "255"},
+        {0, "00", "0"},   {9, "09", "9"},     {10, "0A", "10"},   {15, "0F", "15"},
+        {16, "10", "16"}, {128, "80", "128"}, {254, "FE", "254"}, {255, "FF", "255"},
     };
     for (int bar = 0; bar < 3; ++bar)
       for (const auto& [position, hex, decimal] : positions)
-        QTest::addRow("%s at %d", kBars[bar].bar, position) << bar << position << QString::fromLatin1(hex)
-                                                            << QString::fromLatin1(decimal);
+        QTest::addRow("%s at %d", kBars[bar].bar, position)
+            << bar << position << QString::fromLatin1(hex) << QString::fromLatin1(decimal);
   }
   void changeHandlerShowsThePosition() {
     QFETCH(int, bar);
@@ -323,7 +326,8 @@ class TUnit1Test : public QObject {
     QCOMPARE(Box(form, moved.hexBox)->text(), hex);
     QCOMPARE(Box(form, moved.decBox)->text(), decimal);
     for (int i = 0; i < 6; ++i)
-      if (qstrcmp(kBoxes[i], moved.hexBox) != 0 && qstrcmp(kBoxes[i], moved.decBox) != 0) QCOMPARE(Box(form, kBoxes[i])->text(), before[i]);
+      if (qstrcmp(kBoxes[i], moved.hexBox) != 0 && qstrcmp(kBoxes[i], moved.decBox) != 0)
+        QCOMPARE(Box(form, kBoxes[i])->text(), before[i]);
   }
 
   void movingEachBarRunsItsHandler() {
@@ -366,9 +370,8 @@ class TUnit1Test : public QObject {
     TForm1 form;
     QSlider* slider = BarOf(form, kBars[1]);
     const std::pair<Qt::Key, int> steps[] = {
-        {Qt::Key_PageDown, 130}, {Qt::Key_PageDown, 132}, {Qt::Key_PageUp, 130},
-        {Qt::Key_Home, 0},       {Qt::Key_Up, 0},         {Qt::Key_PageUp, 0},
-        {Qt::Key_End, 255},      {Qt::Key_PageDown, 255}, {Qt::Key_Down, 255},
+        {Qt::Key_PageDown, 130}, {Qt::Key_PageDown, 132}, {Qt::Key_PageUp, 130},   {Qt::Key_Home, 0},   {Qt::Key_Up, 0},
+        {Qt::Key_PageUp, 0},     {Qt::Key_End, 255},      {Qt::Key_PageDown, 255}, {Qt::Key_Down, 255},
     };
     for (const auto& [key, position] : steps) {
       QTest::keyClick(slider, key);

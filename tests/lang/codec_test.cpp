@@ -92,8 +92,8 @@ TEST(Codec, SecondCodesShowTheirCharacterAndKeepTheirBlockByAMark) {
   } cases[] = {
       {0xED40, "纊", 0xFA5C, kMarkNecSelected}, {0xEEE0, "髙", 0xFBFC, kMarkNecSelected},
       {0xEEEF, "ⅰ", 0xFA40, kMarkNecSelected},  {0xEEF9, "￢", 0x81CA, kMarkNecSelected},
-      {0xFA54, "￢", 0x81CA, kMarkIbm},          {0xFA4A, "Ⅰ", 0x8754, kMarkIbm},
-      {0xFA58, "㈱", 0x878A, kMarkIbm},          {0xFA5B, "∵", 0x81E6, kMarkIbm},
+      {0xFA54, "￢", 0x81CA, kMarkIbm},         {0xFA4A, "Ⅰ", 0x8754, kMarkIbm},
+      {0xFA58, "㈱", 0x878A, kMarkIbm},         {0xFA5B, "∵", 0x81E6, kMarkIbm},
       {0x879A, "∵", 0x81E6, kMarkNecRow13},     {0x8790, "≒", 0x81E0, kMarkNecRow13},
       {0x879C, "∪", 0x81BE, kMarkNecRow13},
   };
@@ -123,7 +123,9 @@ TEST(Codec, AMarkThatNamesNoCodeOfItsCharacterIsDropped) {
   EXPECT_EQ(Utf8ToCp932("\uF780\uFE05"), "\x80");
   // Other variation selectors are characters the code page lacks.
   EXPECT_EQ(Utf8ToCp932("纊\uFE00"), "\xFA\x5C?");
-  EXPECT_EQ(WithoutFormMarks("a\uFE04b\uFE05\uFE06c\uFE00"), "ab" "c\uFE00");
+  EXPECT_EQ(WithoutFormMarks("a\uFE04b\uFE05\uFE06c\uFE00"),
+            "ab"
+            "c\uFE00");
 }
 
 TEST(Codec, BytesThatAreNoCharacterStayRawBytes) {

@@ -48,7 +48,7 @@ TEST(UpperLine, TakesExactlyTheLeadBytesAsTheStartOfACharacter) {
   const struct {
     unsigned char first;
     bool lead;
-  } cases[] = {{0x80, false}, {0x81, true},  {0x9F, true}, {0xA0, false},
+  } cases[] = {{0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
                {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
   for (const auto& c : cases) {
     const std::string line{static_cast<char>(c.first), 'a', 'b'};

@@ -42,8 +42,8 @@ std::string Quote(const std::string& s) {
 
 TEST(ClassNames, NaturalOrderComparesDigitRunsAsNumbers) {
   const std::vector<std::string> sorted = {
-      "",         "1",       "2",          "10",   "a",     "learner",  "learner1",  "learner01x",
-      "learner2", "learner10", "learner10b", "learner100", "learnerB", "x007", "x7", "x7y", "x70",
+      "",          "1",          "2",          "10",       "a",    "learner", "learner1", "learner01x", "learner2",
+      "learner10", "learner10b", "learner100", "learnerB", "x007", "x7",      "x7y",      "x70",
   };
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     for (std::size_t j = 0; j < sorted.size(); ++j) {
@@ -86,9 +86,12 @@ TEST(ClassReport, QuotesAFieldOnlyWhereItMust) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"plain", "plain"},         {"", ""},
-      {"a,b", "\"a,b\""},         {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\r\nlines", "\"two\r\nlines\""}, {"lf\nonly", "\"lf\nonly\""},
+      {"plain", "plain"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"lf\nonly", "\"lf\nonly\""},
       {"日本 #%;'", "日本 #%;'"},
   };
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
@@ -96,7 +99,9 @@ TEST(ClassReport, QuotesAFieldOnlyWhereItMust) {
 
 TEST(ClassPage, EscapesEverythingAProgramBrings) {
   EXPECT_EQ(EscapeHtml("<script>&\"'</pre>"), "&lt;script&gt;&amp;&quot;&#39;&lt;/pre&gt;");
-  EXPECT_EQ(EscapeHtml("a\x01\x1f\x7f" "b\tc"), "a\u2401\u241f\u2421b\u2409c");
+  EXPECT_EQ(EscapeHtml("a\x01\x1f\x7f"
+                       "b\tc"),
+            "a\u2401\u241f\u2421b\u2409c");
   TClassOutcome o;
   o.program = "x/<b>.vyr";
   o.link = "x/%3Cb%3E.png";
@@ -107,7 +112,8 @@ TEST(ClassPage, EscapesEverythingAProgramBrings) {
   const std::string card = Card(o, listing);
   EXPECT_EQ(card.find("<script"), std::string::npos);
   EXPECT_EQ(card.find("</PRE>"), std::string::npos);
-  EXPECT_NE(card.find("<mark class=\"bad\"><span class=\"ln\">  2 </span>&lt;/PRE&gt;</mark>"), std::string::npos) << card;
+  EXPECT_NE(card.find("<mark class=\"bad\"><span class=\"ln\">  2 </span>&lt;/PRE&gt;</mark>"), std::string::npos)
+      << card;
   EXPECT_NE(card.find("href=\"x/%3Cb%3E.png\""), std::string::npos);
 }
 
@@ -126,7 +132,8 @@ class TClassMode : public ::testing::Test {
   void Program(const std::string& path, std::string_view utf8) { Spit(dir_ / path, Utf8ToCp932(utf8)); }
 
   void MakeClass() {
-    Program("class/learner1/house.vyr", "REM house\r\nBOX 100 50 300 200 0\r\nPAINT 200 100 2 0\r\nTEXT 20 460 0 日本\r\nEND\r\n");
+    Program("class/learner1/house.vyr",
+            "REM house\r\nBOX 100 50 300 200 0\r\nPAINT 200 100 2 0\r\nTEXT 20 460 0 日本\r\nEND\r\n");
     Program("class/learner2/house.vyr", "line 0 0 640 480 1\r\n\r\noops\r\nCIRCLE 1 1 1 1\r\n");
     fs::create_symlink("nowhere.vyr", dir_ / "class/learner2/gone.vyr");  // unreadable, even for root
     Program("class/learner3/a,b.vyr", "end\r\n");
@@ -248,8 +255,8 @@ TEST_F(TClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {
     fs::create_directories(dir_ / out / name);
     const TResult r = Render({"--class", out, "--errors-first", "c"});
     EXPECT_EQ(r.status, 2) << name;
-    EXPECT_EQ(r.err, "vyr-render: cannot write '" + out + "/" + name + "': " +
-                         vyr::testing::CannotCreateText(out + "/" + name) + "\n");
+    EXPECT_EQ(r.err, "vyr-render: cannot write '" + out + "/" + name +
+                         "': " + vyr::testing::CannotCreateText(out + "/" + name) + "\n");
     EXPECT_TRUE(fs::exists(dir_ / out / "ok.png")) << name;
     EXPECT_TRUE(fs::exists(dir_ / out / "bad.png")) << name;
     std::vector<std::string> names;

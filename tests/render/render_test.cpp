@@ -40,7 +40,6 @@ struct TResult {
 
 class TVyrRender : public ::testing::Test {
  protected:
-
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
   // Writes a program (UTF-8 given, stored as code page 932) and gives its path.
@@ -77,8 +76,9 @@ TSurface Drawn(const std::vector<std::string>& utf8Listings) {
 
 std::string AsString(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-const char kHouse[] = "rem house\r\nbox 100 50 300 200 0\r\nline 100 200 200 300 2\r\ncircle 450 350 60 6\r\n"
-                      "paint 450 350 6 6\r\ntext 20 460 0 日本\r\nend\r\n";
+const char kHouse[] =
+    "rem house\r\nbox 100 50 300 200 0\r\nline 100 200 200 300 2\r\ncircle 450 350 60 6\r\n"
+    "paint 450 350 6 6\r\ntext 20 460 0 日本\r\nend\r\n";
 
 TEST_F(TVyrRender, SavesEachFormatAsTheFilesLayerWritesIt) {
   const auto prog = Program("house.vyr", kHouse);

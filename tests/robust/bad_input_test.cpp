@@ -157,14 +157,15 @@ TEST(BadInput, SmallFilesOfBadBytes) {
       {"every byte value", EveryByte(), EveryByteText(), 1, "  1行：命令の間違い\n", EveryByteListing()},
       {"half a character at the end of a line", "text 10 100 0 A\x82\r\nREM \x82\r\nEND\r\n",
        "text 10 100 0 A\x82\r\nREM \x82\r\nEND\r\n", 0, "", "TEXT 10 100 0 A\x82\r\nREM \x82\r\nEND\r\n"},
-      {"half a character at the end of the file", "REM\nTEXT 10 100 0 \x82\xa0\x82", "REM\r\nTEXT 10 100 0 \x82\xa0\x82", 0,
-       "", "REM\r\nTEXT 10 100 0 \x82\xa0\x82"},
-      {"a lead byte before each line end", "REM \x81\rREM \x9f\nREM \xfc\r\n", "REM \x81\r\nREM \x9f\r\nREM \xfc\r\n", 0, "",
-       "REM \x81\r\nREM \x9f\r\nREM \xfc\r\n"},
+      {"half a character at the end of the file", "REM\nTEXT 10 100 0 \x82\xa0\x82",
+       "REM\r\nTEXT 10 100 0 \x82\xa0\x82", 0, "", "REM\r\nTEXT 10 100 0 \x82\xa0\x82"},
+      {"a lead byte before each line end", "REM \x81\rREM \x9f\nREM \xfc\r\n", "REM \x81\r\nREM \x9f\r\nREM \xfc\r\n",
+       0, "", "REM \x81\r\nREM \x9f\r\nREM \xfc\r\n"},
       {"two hundred leading zeros", "LINE " + zeros + "5 0 7 0 1\r\n", "LINE " + zeros + "5 0 7 0 1\r\n", 0, "",
        "LINE " + zeros + "5 0 7 0 1\r\n"},
       {"leading zeros after a sign and a prefix", "LINE 5 -" + fewZeros + " $" + fewZeros + "FF 0 1\r\n",
-       "LINE 5 -" + fewZeros + " $" + fewZeros + "FF 0 1\r\n", 0, "", "LINE 5 -" + fewZeros + " $" + fewZeros + "FF 0 1\r\n"},
+       "LINE 5 -" + fewZeros + " $" + fewZeros + "FF 0 1\r\n", 0, "",
+       "LINE 5 -" + fewZeros + " $" + fewZeros + "FF 0 1\r\n"},
       {"a number of 240 digits", "LINE " + nines + " 0 0 0 0\r\n", "LINE " + nines + " 0 0 0 0\r\n", 1,
        "  1行：\"" + nines + "\"は数字ではあ\n", "LINE " + nines + " 0 0 0 0\r\n"},
       {"a number of 300 digits, cut with its line", "LINE 1 2 3 4 " + std::string(300, '1') + "\r\n",
@@ -298,7 +299,8 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
     args.push_back(folder / "p.vyr");
     const TOutcome o = Render(folder, args, c.unprivileged && geteuid() == 0);
     EXPECT_EQ(o.status, 2) << c.target;
-    EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::CannotCreateText(c.target) + "\n") << c.target;
+    EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::CannotCreateText(c.target) + "\n")
+        << c.target;
   }
   EXPECT_EQ(ReadBytes(folder / "locked/old.bmp"), "precious");
   EXPECT_EQ(ReadBytes(folder / "readonly.bmp"), "precious");
@@ -345,7 +347,8 @@ TEST(BadInput, OutputThatMayBeWrittenInPlaceIsWritten) {
     const std::string ext = std::string(picture).substr(std::string(picture).size() - 4);
     const TOutcome reference = Render(folder, {"-o", folder / ("reference" + ext), folder / "p.vyr"});
     ASSERT_EQ(reference.status, 0);
-    const TOutcome o = Render(folder, {"-o", folder / picture, "--listing", folder / "locked/out.vyr", folder / "p.vyr"}, root);
+    const TOutcome o =
+        Render(folder, {"-o", folder / picture, "--listing", folder / "locked/out.vyr", folder / "p.vyr"}, root);
     EXPECT_EQ(o.status, 0) << picture << ": " << o.err;
     EXPECT_EQ(ReadBytes(folder / picture), ReadBytes(folder / ("reference" + ext))) << picture;
   }
@@ -365,7 +368,8 @@ class TFullDisk : public ::testing::Test {
   void SetUp() override {
     disk_ = folder_ / "disk";
     ASSERT_EQ(mkdir(disk_.c_str(), 0755), 0);
-    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small file system here";
+    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a small file system here";
     mounted_ = true;
   }
   void TearDown() override {
@@ -400,7 +404,8 @@ TEST_F(TFullDisk, ASaveThatDoesNotFitLeavesTheOldFileAndNothingElse) {
   EXPECT_EQ(ReadBytes(disk_ + "/old.bmp"), "precious");
   EXPECT_EQ(ReadBytes(disk_ + "/old.vyr"), "precious");
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(disk_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(disk_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"old.bmp", "old.vyr"})) << "no half-written file is left";
 }
@@ -440,7 +445,8 @@ TEST(BadInput, ALineOf100Megabytes) {
   const TOutcome o = Render(folder, {"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "  1行：\"" + std::string(242, '9') + "\"は数字では\n");
-  EXPECT_EQ(ReadBytes(folder / "l.vyr"), "LINE 1 2 3 4 " + std::string(242, '9')) << "the line keeps its first 255 bytes";
+  EXPECT_EQ(ReadBytes(folder / "l.vyr"), "LINE 1 2 3 4 " + std::string(242, '9'))
+      << "the line keeps its first 255 bytes";
   EXPECT_LE(o.peakKb, MemoryBoundKb(13 + digits, 1));
   RecordProperty("peak_memory_kb", std::to_string(o.peakKb));
 }

@@ -28,8 +28,19 @@ class TOneByOne : public TListingOps {
 };
 
 TEST(DeleteEmptyLines, DeletesWhatDeletingOneByOneDeletes) {
-  const char* texts[] = {"", "\r\n", "\r\n\r\n", "\r\n\r\n\r\n", "A", "A\r\n", "\r\nA", "A\r\n\r\n", "\r\n\r\nA\r\n\r\nB",
-                         "A\r\n\r\nB\r\n\r\n", "  \r\n\r\n  ", "A\r\nB\r\nC", "\r\nA\r\n\r\n\r\nB\r\n\r\nC\r\n\r\n"};
+  const char* texts[] = {"",
+                         "\r\n",
+                         "\r\n\r\n",
+                         "\r\n\r\n\r\n",
+                         "A",
+                         "A\r\n",
+                         "\r\nA",
+                         "A\r\n\r\n",
+                         "\r\n\r\nA\r\n\r\nB",
+                         "A\r\n\r\nB\r\n\r\n",
+                         "  \r\n\r\n  ",
+                         "A\r\nB\r\nC",
+                         "\r\nA\r\n\r\n\r\nB\r\n\r\nC\r\n\r\n"};
   for (const char* text : texts) {
     TTextListing quick(text);
     TOneByOne plain(text);
@@ -71,8 +82,19 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverLargePicturesAndNearColours) {
   auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   const TColor colours[] = {0x000000, 0x000001, 0x000100, 0x010000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x00FFFF};
   auto colour = [&] { return colours[uniform(0, std::size(colours) - 1)]; };
-  const std::pair<int, int> sizes[] = {{kPictureWidth, kPictureHeight}, {kPictureWidth, kPictureHeight}, {15, 40}, {16, 40},
-                                       {17, 40},  {63, 30}, {64, 30}, {65, 30}, {127, 20}, {128, 20}, {129, 20}, {200, 1}, {1, 200}};
+  const std::pair<int, int> sizes[] = {{kPictureWidth, kPictureHeight},
+                                       {kPictureWidth, kPictureHeight},
+                                       {15, 40},
+                                       {16, 40},
+                                       {17, 40},
+                                       {63, 30},
+                                       {64, 30},
+                                       {65, 30},
+                                       {127, 20},
+                                       {128, 20},
+                                       {129, 20},
+                                       {200, 1},
+                                       {1, 200}};
   for (const auto& [width, height] : sizes) {
     for (int picture = 0; picture < 3; ++picture) {
       TSurface s(width, height);
@@ -103,7 +125,8 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverLargePicturesAndNearColours) {
         ReferenceFill(expected, col, row, brush, border);
         s.SetBrushColor(brush);
         s.FloodFill(col, row, border);
-        ASSERT_TRUE(SamePixels(s, expected)) << width << " x " << height << ", picture " << picture << ", fill " << fill;
+        ASSERT_TRUE(SamePixels(s, expected))
+            << width << " x " << height << ", picture " << picture << ", fill " << fill;
       }
     }
   }
@@ -112,7 +135,8 @@ TEST(FloodFill, FillsWhatTheRuleFillsOverLargePicturesAndNearColours) {
 // The circle and the arc as their steps state them, with cos and sin computed at each step.
 void ReferenceCircle(TSurface& s, int cx, int c, int r) {
   s.MoveTo(cx + r, c);
-  for (int k = 0; k <= 628; ++k) s.LineTo(cx + RoundEven(r * std::cos(k / 100.0)), c + RoundEven(r * std::sin(k / 100.0)));
+  for (int k = 0; k <= 628; ++k)
+    s.LineTo(cx + RoundEven(r * std::cos(k / 100.0)), c + RoundEven(r * std::sin(k / 100.0)));
 }
 
 void ReferenceArc(TSurface& s, int cx, int c, int r, int a1, int a2) {
@@ -120,7 +144,8 @@ void ReferenceArc(TSurface& s, int cx, int c, int r, int a1, int a2) {
   int end = RoundEven(static_cast<double>(a2 * 628) / 360.0);
   if (end < start) end = RoundEven(static_cast<double>(a2 * 628) / 360.0 + 628);
   s.MoveTo(cx + RoundEven(r * std::cos(start / 100.0)), c - RoundEven(r * std::sin(start / 100.0)));
-  for (int k = start; k <= end; ++k) s.LineTo(cx + RoundEven(r * std::cos(k / 100.0)), c - RoundEven(r * std::sin(k / 100.0)));
+  for (int k = start; k <= end; ++k)
+    s.LineTo(cx + RoundEven(r * std::cos(k / 100.0)), c - RoundEven(r * std::sin(k / 100.0)));
 }
 
 TEST(AngleSteps, CirclesOfEveryRadiusAreTheStepsOfTheRule) {
@@ -136,7 +161,8 @@ TEST(AngleSteps, ArcsOverTheWholeAngleRangeAreTheStepsOfTheRule) {
   std::mt19937 random(11);
   auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   // The ends of the range, and random pairs between them.
-  std::vector<std::pair<int, int>> angles = {{0, 0}, {0, 721}, {721, 0}, {721, 720}, {720, 721}, {1, 0}, {45, 90}, {400, 100}};
+  std::vector<std::pair<int, int>> angles = {{0, 0},     {0, 721}, {721, 0}, {721, 720},
+                                             {720, 721}, {1, 0},   {45, 90}, {400, 100}};
   for (int i = 0; i < 200; ++i) angles.push_back({uniform(0, 721), uniform(0, 721)});
   for (const auto& [a1, a2] : angles) {
     const int r = uniform(0, 320);

@@ -7,9 +7,7 @@
 
 namespace vyr::testing {
 
-inline std::string CannotOpenText(std::string_view path) {
-  return "ファイル " + std::string(path) + " は開けません";
-}
+inline std::string CannotOpenText(std::string_view path) { return "ファイル " + std::string(path) + " は開けません"; }
 inline std::string CannotCreateText(std::string_view path) {
   return "ファイル " + std::string(path) + " を作成できません";
 }

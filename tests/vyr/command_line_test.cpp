@@ -50,20 +50,33 @@ class TCommandLineTest : public QObject {
     QTest::addColumn<int>("status");  // -1: the program starts
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("out");  // what standard output begins with
-    QTest::newRow("nothing") << QStringList{} << -1 << "" << "";
-    QTest::newRow("one file") << QStringList{"house.vyr"} << -1 << "house.vyr" << "";
-    QTest::newRow("a file named -") << QStringList{"-"} << -1 << "-" << "";
-    QTest::newRow("a file after --") << QStringList{"--", "--help"} << -1 << "--help" << "";
+    QTest::newRow("nothing") << QStringList{} << -1 << ""
+                             << "";
+    QTest::newRow("one file") << QStringList{"house.vyr"} << -1 << "house.vyr"
+                              << "";
+    QTest::newRow("a file named -") << QStringList{"-"} << -1 << "-"
+                                    << "";
+    QTest::newRow("a file after --") << QStringList{"--", "--help"} << -1 << "--help"
+                                     << "";
     QTest::newRow("toolkit options") << QStringList{"-platform", "offscreen", "a.vyr", "--style", "Fusion", "-reverse"}
-                                     << -1 << "a.vyr" << "";
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "" << "usage: vyr [FILE]\n";
-    QTest::newRow("help after a file") << QStringList{"a.vyr", "--help"} << 0 << "" << "usage: vyr [FILE]\n";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "" << "vyr " VYR_VERSION "\n";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "";
-    QTest::newRow("unknown short option") << QStringList{"-x", "a.vyr"} << 2 << "" << "";
-    QTest::newRow("two files") << QStringList{"a.vyr", "b.vyr"} << 2 << "" << "";
-    QTest::newRow("two files around --") << QStringList{"a.vyr", "--", "b.vyr"} << 2 << "" << "";
-    QTest::newRow("toolkit option without its value") << QStringList{"-platform"} << 2 << "" << "";
+                                     << -1 << "a.vyr"
+                                     << "";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << ""
+                          << "usage: vyr [FILE]\n";
+    QTest::newRow("help after a file") << QStringList{"a.vyr", "--help"} << 0 << ""
+                                       << "usage: vyr [FILE]\n";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << ""
+                             << "vyr " VYR_VERSION "\n";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "";
+    QTest::newRow("unknown short option") << QStringList{"-x", "a.vyr"} << 2 << ""
+                                          << "";
+    QTest::newRow("two files") << QStringList{"a.vyr", "b.vyr"} << 2 << ""
+                               << "";
+    QTest::newRow("two files around --") << QStringList{"a.vyr", "--", "b.vyr"} << 2 << ""
+                                         << "";
+    QTest::newRow("toolkit option without its value") << QStringList{"-platform"} << 2 << ""
+                                                      << "";
   }
 
   void parsing() {

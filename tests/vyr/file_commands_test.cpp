@@ -7,9 +7,9 @@
 #include <QTest>
 #include <csignal>
 
+#include "lang.h"
 #include "message_texts.h"
 #include "shell_fixture.h"
-#include "lang.h"
 
 namespace {
 
@@ -126,11 +126,16 @@ class TFileCommandsTest : public QObject {
   void saveAsAppliesTheExtensionRule_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("bare") << "house" << "house.vyr";
-    QTest::newRow("with extension") << "house.vyr" << "house.vyr";
-    QTest::newRow("capitals") << "house.VYR" << "house.VYR.vyr";
-    QTest::newRow("short") << "ab" << "ab.vyr";
-    QTest::newRow("dotted") << "my.house" << "my.house.vyr";
+    QTest::newRow("bare") << "house"
+                          << "house.vyr";
+    QTest::newRow("with extension") << "house.vyr"
+                                    << "house.vyr";
+    QTest::newRow("capitals") << "house.VYR"
+                              << "house.VYR.vyr";
+    QTest::newRow("short") << "ab"
+                           << "ab.vyr";
+    QTest::newRow("dotted") << "my.house"
+                            << "my.house.vyr";
   }
   void saveAsAppliesTheExtensionRule() {
     QFETCH(QString, chosen);

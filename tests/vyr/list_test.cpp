@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "shell_fixture.h"
 #include "lang.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -26,8 +26,12 @@ std::string TextOfLength(qsizetype characters) {
 
 // 纊 and ≒ in their second codes (NEC's copy of the IBM extensions, NEC's row 13), and in
 // the codes that the characters encode to.
-constexpr const char* kSecondCodes = "A\xed\x40\x87\x90" "B";
-constexpr const char* kPreferredCodes = "A\xfa\x5c\x81\xe0" "B";
+constexpr const char* kSecondCodes =
+    "A\xed\x40\x87\x90"
+    "B";
+constexpr const char* kPreferredCodes =
+    "A\xfa\x5c\x81\xe0"
+    "B";
 
 }  // namespace
 
@@ -143,12 +147,19 @@ class TListTest : public QObject {
     QTest::addColumn<QString>("preedit");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<std::string>("bytes");
-    QTest::newRow("kana") << "あ" << "" << "Aあ" << std::string("A\x82\xa0");
-    QTest::newRow("outside the code page") << QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80") << "" << "A??"
-                                           << std::string("A??");
-    QTest::newRow("with a line break") << "X\r\nY" << "" << "AX\nY" << std::string("AX\r\nY");
-    QTest::newRow("composing only") << "" << "か" << "A" << std::string("A");
-    QTest::newRow("composing after a commit") << "漢" << QString::fromUtf8("\xc3\xa9") << "A漢" << std::string("A\x8a\xbf");
+    QTest::newRow("kana") << "あ"
+                          << ""
+                          << "Aあ" << std::string("A\x82\xa0");
+    QTest::newRow("outside the code page") << QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80") << ""
+                                           << "A??" << std::string("A??");
+    QTest::newRow("with a line break") << "X\r\nY"
+                                       << ""
+                                       << "AX\nY" << std::string("AX\r\nY");
+    QTest::newRow("composing only") << ""
+                                    << "か"
+                                    << "A" << std::string("A");
+    QTest::newRow("composing after a commit")
+        << "漢" << QString::fromUtf8("\xc3\xa9") << "A漢" << std::string("A\x8a\xbf");
   }
   void committedInputMethodTextIsTypedAsTheFileStoresIt() {
     QFETCH(QString, commit);
@@ -259,7 +270,8 @@ class TListTest : public QObject {
     Memo()->SetListing(kSecondCodes);
     QCOMPARE(Memo()->ListingBytes(), std::string(kSecondCodes));
     const QImage second = ShownList();
-    preferred.save("/tmp/codec/pref.png"); second.save("/tmp/codec/second.png");
+    preferred.save("/tmp/codec/pref.png");
+    second.save("/tmp/codec/second.png");
     QCOMPARE(second, preferred);
     QCOMPARE(vyr::WithoutFormMarks(s->MemoText().toStdString()), std::string("A纊≒B"));
     QCOMPARE(StorableText(s->MemoText()), QString("A纊≒B"));
@@ -291,11 +303,13 @@ class TListTest : public QObject {
 
     PlaceCaret(3);
     QTest::keyClick(Memo(), Qt::Key_Backspace);
-    QCOMPARE(Memo()->ListingBytes(), std::string("A\x87\x90" "B"));
+    QCOMPARE(Memo()->ListingBytes(), std::string("A\x87\x90"
+                                                 "B"));
     QTest::keyClick(Memo(), Qt::Key_Delete);
     QCOMPARE(Memo()->ListingBytes(), std::string("AB"));
     Memo()->undo();
-    QCOMPARE(Memo()->ListingBytes(), std::string("A\x87\x90" "B"));
+    QCOMPARE(Memo()->ListingBytes(), std::string("A\x87\x90"
+                                                 "B"));
     Memo()->undo();
     QCOMPARE(Memo()->ListingBytes(), std::string(kSecondCodes));
   }

@@ -28,13 +28,27 @@ class TPictureCommandsTest : public QObject {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("bmp bare") << "BMP" << "pic" << "pic.bmp";
-    QTest::newRow("bmp with extension") << "BMP" << "pic.bmp" << "pic.bmp";
-    QTest::newRow("bmp capitals") << "BMP" << "pic.BMP" << "pic.BMP.bmp";
-    QTest::newRow("bmp asterisks") << "BMP" << "p*i*c*" << "pic.bmp";
-    QTest::newRow("jpg bare") << "JPG" << "pic" << "pic.jpg";
-    QTest::newRow("jpg jpeg") << "JPG" << "pic.jpeg" << "pic.jpeg.jpg";
-    QTest::newRow("jpg capitals") << "JPG" << "pic.JPG" << "pic.JPG.jpg";
+    QTest::newRow("bmp bare") << "BMP"
+                              << "pic"
+                              << "pic.bmp";
+    QTest::newRow("bmp with extension") << "BMP"
+                                        << "pic.bmp"
+                                        << "pic.bmp";
+    QTest::newRow("bmp capitals") << "BMP"
+                                  << "pic.BMP"
+                                  << "pic.BMP.bmp";
+    QTest::newRow("bmp asterisks") << "BMP"
+                                   << "p*i*c*"
+                                   << "pic.bmp";
+    QTest::newRow("jpg bare") << "JPG"
+                              << "pic"
+                              << "pic.jpg";
+    QTest::newRow("jpg jpeg") << "JPG"
+                              << "pic.jpeg"
+                              << "pic.jpeg.jpg";
+    QTest::newRow("jpg capitals") << "JPG"
+                                  << "pic.JPG"
+                                  << "pic.JPG.jpg";
   }
   void names() {
     QFETCH(QString, command);

@@ -155,7 +155,8 @@ class TRecoveryTest : public QObject {
       poll.start(10);
       TRealDesktop real;
       QVERIFY(!real.ChooseFile(&s->M(), mode, "グラフィック記述言語 (*.vyr)", "*.vyr").has_value());
-      QVERIFY2(shown.contains(QUrl::fromLocalFile(s->RecoveryFolder())), qPrintable(QUrl::toStringList(shown).join(' ')));
+      QVERIFY2(shown.contains(QUrl::fromLocalFile(s->RecoveryFolder())),
+               qPrintable(QUrl::toStringList(shown).join(' ')));
     }
   }
 };

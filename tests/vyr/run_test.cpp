@@ -201,7 +201,9 @@ class TRunTest : public QObject {
       const bool inside = y >= place.top() && y <= place.bottom();
       for (const int x : {0, 1, shot.width() / 2, shot.width() - 2, shot.width() - 1}) {
         // Letters are drawn over the mark: an edge column shows it on every row.
-        if (x != shot.width() / 2 && inside) QVERIFY2(shot.pixelColor(x, y) == mark, qPrintable(QString("%1,%2 in %3,%4").arg(x).arg(y).arg(place.top()).arg(place.bottom())));
+        if (x != shot.width() / 2 && inside)
+          QVERIFY2(shot.pixelColor(x, y) == mark,
+                   qPrintable(QString("%1,%2 in %3,%4").arg(x).arg(y).arg(place.top()).arg(place.bottom())));
         if (!inside) QVERIFY2(shot.pixelColor(x, y) != mark, qPrintable(QString("%1,%2").arg(x).arg(y)));
       }
     }

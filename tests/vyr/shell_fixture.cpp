@@ -6,7 +6,7 @@
 #include "list_edit.h"
 
 std::optional<QString> TFakeDesktop::ChooseFile(QWidget*, TFileDialogMode mode, const QString& filter,
-                                               const QString& fileName) {
+                                                const QString& fileName) {
   questions.push_back({mode, filter, fileName});
   if (answers.empty()) {
     unexpectedQuestion = true;
@@ -61,5 +61,6 @@ std::string ReadBytes(const QString& path) {
 
 void WriteBytes(const QString& path, const std::string& bytes) {
   QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }

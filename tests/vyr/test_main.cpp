@@ -22,9 +22,12 @@ int main(int argc, char* argv[]) {
   RegisterFontSubstitutions();
 
   const std::map<std::string, std::function<QObject*()>> classes = {
-      {"windows", MakeWindowsTest},      {"list", MakeListTest},
-      {"file_commands", MakeFileCommandsTest}, {"run", MakeRunTest},
-      {"picture_commands", MakePictureCommandsTest}, {"command_line", MakeCommandLineTest},
+      {"windows", MakeWindowsTest},
+      {"list", MakeListTest},
+      {"file_commands", MakeFileCommandsTest},
+      {"run", MakeRunTest},
+      {"picture_commands", MakePictureCommandsTest},
+      {"command_line", MakeCommandLineTest},
       {"recovery", MakeRecoveryTest},
   };
   std::vector<char*> rest(argv, argv + argc);

@@ -46,10 +46,14 @@ class TWindowsTest : public QObject {
     QTest::addColumn<bool>("visible");
     QTest::addColumn<int>("fontPixels");
     // FormM's client area is the part below its menu bar.
-    QTest::newRow("FormM") << "FormM" << "VYRリスト" << QPoint(745, 96) << QSize(361, 561) << true << true << 12;
-    QTest::newRow("FormG") << "FormG" << "VYRグラフィック" << QPoint(19, 181) << QSize(641, 481) << true << true << 12;
-    QTest::newRow("FormE") << "FormE" << "ＶＹＲエラー" << QPoint(315, 214) << QSize(399, 594) << false << false << 12;
-    QTest::newRow("FormA") << "FormA" << "ＶＹＲ" << QPoint(554, 423) << QSize(244, 128) << true << false << 14;
+    QTest::newRow("FormM") << "FormM"
+                           << "VYRリスト" << QPoint(745, 96) << QSize(361, 561) << true << true << 12;
+    QTest::newRow("FormG") << "FormG"
+                           << "VYRグラフィック" << QPoint(19, 181) << QSize(641, 481) << true << true << 12;
+    QTest::newRow("FormE") << "FormE"
+                           << "ＶＹＲエラー" << QPoint(315, 214) << QSize(399, 594) << false << false << 12;
+    QTest::newRow("FormA") << "FormA"
+                           << "ＶＹＲ" << QPoint(554, 423) << QSize(244, 128) << true << false << 14;
   }
   void windows() {
     QFETCH(QString, window);
@@ -87,17 +91,50 @@ class TWindowsTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("pixels");
-    QTest::newRow("Memo1") << "FormM" << "Memo1" << "TListEdit" << QRect(0, 0, 357, 489) << "REM\nEND\n" << "IPAGothic" << 15;
-    QTest::newRow("Panel1") << "FormM" << "Panel1" << "QFrame" << QRect(0, 496, 361, 65) << "" << "IPAPGothic" << 12;
-    QTest::newRow("Label2") << "FormM" << "Label2" << "QLabel" << QRect(12, 9, -1, -1) << "ファイル名" << "IPAPGothic" << 16;
-    QTest::newRow("Edit1") << "FormM" << "Edit1" << "QLineEdit" << QRect(8, 29, 329, 20) << "noname" << "IPAPGothic" << 12;
-    QTest::newRow("Label1") << "FormM" << "Label1" << "QLabel" << QRect(220, 9, -1, -1) << "行番号" << "IPAPGothic" << 16;
-    QTest::newRow("Mmln") << "FormM" << "Mmln" << "QLineEdit" << QRect(272, 5, 65, 20) << "" << "IPAPGothic" << 12;
-    QTest::newRow("Image1") << "FormG" << "Image1" << "QLabel" << QRect(0, 0, 641, 481) << "" << "IPAPGothic" << 12;
-    QTest::newRow("FormE.Memo1") << "FormE" << "Memo1" << "QPlainTextEdit" << QRect(8, 8, 369, 505) << "" << "IPAPGothic" << 16;
-    QTest::newRow("Button1") << "FormE" << "Button1" << "QPushButton" << QRect(288, 520, 73, 25) << "閉じる" << "IPAPGothic" << 16;
-    QTest::newRow("BitBtn1") << "FormA" << "BitBtn1" << "QPushButton" << QRect(31, 12, 181, 63) << "　ＶＹＲ　Ｖｅｒ １.４" << "IPAPGothic" << 14;
-    QTest::newRow("FormA.Label2") << "FormA" << "Label2" << "QLabel" << QRect(19, 93, 216, 16) << "制作：ＶＹＲ開発グループ" << "IPAGothic" << 16;
+    QTest::newRow("Memo1") << "FormM"
+                           << "Memo1"
+                           << "TListEdit" << QRect(0, 0, 357, 489) << "REM\nEND\n"
+                           << "IPAGothic" << 15;
+    QTest::newRow("Panel1") << "FormM"
+                            << "Panel1"
+                            << "QFrame" << QRect(0, 496, 361, 65) << ""
+                            << "IPAPGothic" << 12;
+    QTest::newRow("Label2") << "FormM"
+                            << "Label2"
+                            << "QLabel" << QRect(12, 9, -1, -1) << "ファイル名"
+                            << "IPAPGothic" << 16;
+    QTest::newRow("Edit1") << "FormM"
+                           << "Edit1"
+                           << "QLineEdit" << QRect(8, 29, 329, 20) << "noname"
+                           << "IPAPGothic" << 12;
+    QTest::newRow("Label1") << "FormM"
+                            << "Label1"
+                            << "QLabel" << QRect(220, 9, -1, -1) << "行番号"
+                            << "IPAPGothic" << 16;
+    QTest::newRow("Mmln") << "FormM"
+                          << "Mmln"
+                          << "QLineEdit" << QRect(272, 5, 65, 20) << ""
+                          << "IPAPGothic" << 12;
+    QTest::newRow("Image1") << "FormG"
+                            << "Image1"
+                            << "QLabel" << QRect(0, 0, 641, 481) << ""
+                            << "IPAPGothic" << 12;
+    QTest::newRow("FormE.Memo1") << "FormE"
+                                 << "Memo1"
+                                 << "QPlainTextEdit" << QRect(8, 8, 369, 505) << ""
+                                 << "IPAPGothic" << 16;
+    QTest::newRow("Button1") << "FormE"
+                             << "Button1"
+                             << "QPushButton" << QRect(288, 520, 73, 25) << "閉じる"
+                             << "IPAPGothic" << 16;
+    QTest::newRow("BitBtn1") << "FormA"
+                             << "BitBtn1"
+                             << "QPushButton" << QRect(31, 12, 181, 63) << "　ＶＹＲ　Ｖｅｒ １.４"
+                             << "IPAPGothic" << 14;
+    QTest::newRow("FormA.Label2") << "FormA"
+                                  << "Label2"
+                                  << "QLabel" << QRect(19, 93, 216, 16) << "制作：ＶＹＲ開発グループ"
+                                  << "IPAGothic" << 16;
   }
   void controls() {
     QFETCH(QString, window);
@@ -147,19 +184,45 @@ class TWindowsTest : public QObject {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("under");
-    QTest::newRow("File1") << "File1" << "ファイル" << "MainMenu1";
-    QTest::newRow("N1") << "N1" << "開　　く" << "File1";
-    QTest::newRow("Save2") << "Save2" << "上書き保存" << "File1";
-    QTest::newRow("Save1") << "Save1" << "名前を付け保存" << "File1";
-    QTest::newRow("N2") << "N2" << "終了する" << "File1";
-    QTest::newRow("N4") << "N4" << "描画実行" << "MainMenu1";
-    QTest::newRow("imgsave") << "imgsave" << "画像保存" << "MainMenu1";
-    QTest::newRow("BMP") << "BMP" << "BMP保存" << "imgsave";
-    QTest::newRow("JPG") << "JPG" << "JPG保存" << "imgsave";
-    QTest::newRow("N6") << "N6" << "画像消去" << "MainMenu1";
-    QTest::newRow("Help1") << "Help1" << "ヘルプ" << "MainMenu1";
-    QTest::newRow("N3") << "N3" << "Ｖｅｒ" << "Help1";
-    QTest::newRow("Help2") << "Help2" << "ヘルプ" << "Help1";
+    QTest::newRow("File1") << "File1"
+                           << "ファイル"
+                           << "MainMenu1";
+    QTest::newRow("N1") << "N1"
+                        << "開　　く"
+                        << "File1";
+    QTest::newRow("Save2") << "Save2"
+                           << "上書き保存"
+                           << "File1";
+    QTest::newRow("Save1") << "Save1"
+                           << "名前を付け保存"
+                           << "File1";
+    QTest::newRow("N2") << "N2"
+                        << "終了する"
+                        << "File1";
+    QTest::newRow("N4") << "N4"
+                        << "描画実行"
+                        << "MainMenu1";
+    QTest::newRow("imgsave") << "imgsave"
+                             << "画像保存"
+                             << "MainMenu1";
+    QTest::newRow("BMP") << "BMP"
+                         << "BMP保存"
+                         << "imgsave";
+    QTest::newRow("JPG") << "JPG"
+                         << "JPG保存"
+                         << "imgsave";
+    QTest::newRow("N6") << "N6"
+                        << "画像消去"
+                        << "MainMenu1";
+    QTest::newRow("Help1") << "Help1"
+                           << "ヘルプ"
+                           << "MainMenu1";
+    QTest::newRow("N3") << "N3"
+                        << "Ｖｅｒ"
+                        << "Help1";
+    QTest::newRow("Help2") << "Help2"
+                           << "ヘルプ"
+                           << "Help1";
   }
   void menus() {
     QFETCH(QString, item);
@@ -277,7 +340,8 @@ class TWindowsTest : public QObject {
     UseJapaneseQtTexts(*qApp);
     QCOMPARE(QLocale().language(), QLocale::Japanese);
     QCOMPARE(QLocale().formattedDataSize(44), QString("44 バイト"));
-    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QString("キャンセル"));
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+             QString("キャンセル"));
 
     // Qt's own file dialog, as the commands show it: its list of a folder.
     WriteBytes(s->Path("note.txt"), std::string(44, 'a'));
@@ -293,7 +357,8 @@ class TWindowsTest : public QObject {
       const QAbstractItemModel* list = view != nullptr ? view->model() : nullptr;
       for (int r = 0; list != nullptr && r < list->rowCount(view->rootIndex()); ++r) {
         const QModelIndex name = list->index(r, 0, view->rootIndex());
-        if (name.data().toString() != "note.txt" || list->index(r, 1, view->rootIndex()).data().toString().isEmpty()) continue;
+        if (name.data().toString() != "note.txt" || list->index(r, 1, view->rootIndex()).data().toString().isEmpty())
+          continue;
         for (int c = 0; c < 4; ++c) {
           header << list->headerData(c, Qt::Horizontal).toString();
           row << list->index(r, c, view->rootIndex()).data().toString();
@@ -331,8 +396,7 @@ class TWindowsTest : public QObject {
     QCOMPARE(shown.size(), size);
     QCOMPARE(shown.devicePixelRatio(), ratio);
     for (int v = 0; v < size.height(); ++v)
-      for (int u = 0; u < size.width(); ++u)
-        QCOMPARE(shown.pixel(u, v), colours[int(v / ratio)][int(u / ratio)]);
+      for (int u = 0; u < size.width(); ++u) QCOMPARE(shown.pixel(u, v), colours[int(v / ratio)][int(u / ratio)]);
 
     // The about box's picture, as its button asks its icon at the ratio.
     const QImage about = s->A().BitBtn1->icon().pixmap(QSize(32, 32), ratio).toImage();
@@ -345,12 +409,18 @@ class TWindowsTest : public QObject {
   void failureText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("japanese") << "ファイル a は開けません" << "ファイル a は開けません.";
-    QTest::newRow("digit") << "JPEG エラー #5" << "JPEG エラー #5.";
-    QTest::newRow("letter") << "abc" << "abc.";
-    QTest::newRow("dot") << "done." << "done.";
-    QTest::newRow("below dot") << "(x)" << "(x)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("japanese") << "ファイル a は開けません"
+                              << "ファイル a は開けません.";
+    QTest::newRow("digit") << "JPEG エラー #5"
+                           << "JPEG エラー #5.";
+    QTest::newRow("letter") << "abc"
+                            << "abc.";
+    QTest::newRow("dot") << "done."
+                         << "done.";
+    QTest::newRow("below dot") << "(x)"
+                               << "(x)";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void failureText() {
     QFETCH(QString, message);

@@ -236,7 +236,7 @@ void TClassRun::Progress(std::size_t done) const {
   if (!progress_) return;
   std::string line = std::to_string(done) + "/" + std::to_string(programs_.size());
   if (done < programs_.size()) line.append(" ").append(DisplayPath(programs_[done]));
-  winsize size {};
+  winsize size{};
   const std::size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
   // Counting each character outside ASCII as two columns errs on the short side.
   std::size_t columns = 0, cut = 0;

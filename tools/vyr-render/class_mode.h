@@ -9,9 +9,9 @@ namespace vyr::render {
 
 struct TClassOptions {
   std::string outdir;
-  int jobs = 0;  // programs run at once; 0 for one per processor
-  std::string format = "png";  // "png", "bmp" or "jpg": the pictures' format and extension
-  bool errorsFirst = false;    // the page shows the cards with an error or a failure first
+  int jobs = 0;                        // programs run at once; 0 for one per processor
+  std::string format = "png";          // "png", "bmp" or "jpg": the pictures' format and extension
+  bool errorsFirst = false;            // the page shows the cards with an error or a failure first
   std::vector<std::string> arguments;  // programs and folders, in order
 };
 

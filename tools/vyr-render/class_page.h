@@ -19,10 +19,10 @@ struct TClassOutcome {
   std::string picture;  // relative to OUTDIR, for a person; empty for an unreadable program
   std::string link;     // the picture's link, percent-encoded
   TClassStatus status = TClassStatus::csOk;
-  int lines = 0;         // lines of the normalised listing
-  int errorLine = 0;     // the error's line number, 0 for none
-  std::string errorText; // the error window's line, as it shows it
-  std::string message;   // the error's message; for unreadable or failed, the reason
+  int lines = 0;          // lines of the normalised listing
+  int errorLine = 0;      // the error's line number, 0 for none
+  std::string errorText;  // the error window's line, as it shows it
+  std::string message;    // the error's message; for unreadable or failed, the reason
 };
 
 // A field as RFC 4180 writes it: quoted, with its double quotes doubled, only when it holds
@@ -41,8 +41,8 @@ std::string EscapeHtml(std::string_view utf8);
 // The counts of the summary line.
 struct TClassSummary {
   int programs = 0;
-  int ran = 0;     // ok and error
-  int errors = 0;  // error
+  int ran = 0;       // ok and error
+  int errors = 0;    // error
   int failures = 0;  // unreadable and failed
   void Add(TClassStatus status);
 };

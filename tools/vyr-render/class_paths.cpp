@@ -150,7 +150,7 @@ std::vector<std::string> PictureNames(const std::vector<std::string>& programs, 
     const auto [it, added] = owner.emplace(name, k);
     if (!added) {
       throw TVyrError("'" + DisplayPath(programs[it->second]) + "' and '" + DisplayPath(programs[k]) +
-                     "' would both give the picture '" + DisplayPath(name) + "'");
+                      "' would both give the picture '" + DisplayPath(name) + "'");
     }
     names.push_back(std::move(name));
   }
@@ -159,8 +159,8 @@ std::vector<std::string> PictureNames(const std::vector<std::string>& programs, 
     for (std::size_t slash = names[k].find('/'); slash != std::string::npos; slash = names[k].find('/', slash + 1)) {
       if (const auto it = owner.find(names[k].substr(0, slash)); it != owner.end()) {
         throw TVyrError("the picture '" + DisplayPath(names[it->second]) + "' of '" +
-                       DisplayPath(programs[it->second]) + "' would have to be a folder for the picture of '" +
-                       DisplayPath(programs[k]) + "'");
+                        DisplayPath(programs[it->second]) + "' would have to be a folder for the picture of '" +
+                        DisplayPath(programs[k]) + "'");
       }
     }
   }
@@ -207,7 +207,8 @@ std::string DisplayPath(std::string_view bytes) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = bytes.find('/', start);
-    const std::string_view part = bytes.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view part =
+        bytes.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     out.append(IsUtf8(part) ? std::string(part) : Cp932ToUtf8(part));
     if (slash == std::string_view::npos) break;
     out.push_back('/');

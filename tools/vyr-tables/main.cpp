@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "lang.h"
 #include "glyph_source.h"
+#include "lang.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ std::vector<TCode> Codes() {
 void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
   out << "// Made by vyr-tables from the native codec. Do not edit.\n";
   out << "// Each byte alone, decoded.\nconstexpr char32_t kDecodeSingle[256] = {";
-  for (int b = 0; b < 256; ++b) out << (b % 12 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(codes[b].decoded) << ",";
+  for (int b = 0; b < 256; ++b)
+    out << (b % 12 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(codes[b].decoded) << ",";
   out << std::dec << "\n};\n";
 
   // Double codes: lead * 256 + trail, the code point and the form (the mark's index from 1,
@@ -102,8 +103,8 @@ void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
     if (code.bytes.size() != 2) continue;
     if (code.decoded > 0xFFFF) throw vyr::TVyrError("a double code decodes outside the basic plane");
     const unsigned form = code.mark == 0 ? 0 : static_cast<unsigned>(code.mark - vyr::kMarkNecRow13) + 1;
-    out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x" << static_cast<unsigned>(code.decoded)
-        << std::dec << ", " << form << "},";
+    out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x"
+        << static_cast<unsigned>(code.decoded) << std::dec << ", " << form << "},";
   }
   out << "\n};\n";
 
@@ -114,15 +115,16 @@ void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
   out << "constexpr TEncoding kEncode[] = {";
   n = 0;
   for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || (c >= vyr::kRawByteBase && c <= vyr::kRawByteBase + 0xFF) || vyr::IsFormMark(c)) continue;
+    if ((c >= 0xD800 && c <= 0xDFFF) || (c >= vyr::kRawByteBase && c <= vyr::kRawByteBase + 0xFF) || vyr::IsFormMark(c))
+      continue;
     const std::string preferred = Utf8ToCp932(Utf8Of(c));
     if (preferred == "?") continue;
     for (unsigned form = 0; form <= 3; ++form) {
       const std::string bytes = form == 0 ? preferred : Utf8ToCp932(Utf8Of(c) + Utf8Of(vyr::kMarkNecRow13 + form - 1));
       if (form != 0 && bytes == preferred) continue;
       if (bytes.empty() || bytes.size() > 2) throw vyr::TVyrError("a character encodes to neither one nor two bytes");
-      out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << ", " << form << ", 0x" << BytesKey(bytes)
-          << std::dec << "},";
+      out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << ", " << form << ", 0x"
+          << BytesKey(bytes) << std::dec << "},";
     }
   }
   out << "\n};\n";
@@ -177,16 +179,17 @@ void WriteGlyphs(std::ostream& out, const std::vector<TCode>& codes) {
     for (const char32_t c : characters) {
       const vyr::TGlyph& glyph = font.GlyphOf(c, pixelSize);
       const TBitmap b = BitmapOf(glyph);
-      if (b.width > 255 || b.height > 255 || b.left < -128 || b.left > 127 || b.top < -128 || b.top > 127 || glyph.advance < -128 ||
-          glyph.advance > 127) {
+      if (b.width > 255 || b.height > 255 || b.left < -128 || b.left > 127 || b.top < -128 || b.top > 127 ||
+          glyph.advance < -128 || glyph.advance > 127) {
         ++overflows;
       }
       std::vector<std::uint8_t> key = b.bits;
       key.push_back(static_cast<std::uint8_t>(b.width));
       auto [it, added] = shared.emplace(key, pool.size());
       if (added) pool.insert(pool.end(), b.bits.begin(), b.bits.end());
-      entries << (n++ % 3 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << std::dec << ", " << glyph.advance << ", "
-              << b.left << ", " << b.top << ", " << b.width << ", " << b.height << ", " << it->second << "},";
+      entries << (n++ % 3 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << std::dec << ", "
+              << glyph.advance << ", " << b.left << ", " << b.top << ", " << b.width << ", " << b.height << ", "
+              << it->second << "},";
     }
   });
   if (overflows > 0) throw vyr::TVyrError("a glyph does not fit the table's fields");
@@ -197,7 +200,8 @@ void WriteGlyphs(std::ostream& out, const std::vector<TCode>& codes) {
   out << "constexpr int kCellHeight = " << cell.ascent + cell.descent << ";\n";
   out << "// Rows from the top, packed from the high bit with no padding between rows.\n";
   out << "constexpr std::uint8_t kGlyphBits[] = {";
-  for (std::size_t i = 0; i < pool.size(); ++i) out << (i % 24 == 0 ? "\n" : "") << static_cast<unsigned>(pool[i]) << ",";
+  for (std::size_t i = 0; i < pool.size(); ++i)
+    out << (i % 24 == 0 ? "\n" : "") << static_cast<unsigned>(pool[i]) << ",";
   out << "0};\n";
   out << "struct TGlyphEntry {\n  char32_t c;\n  std::int8_t advance;\n  std::int8_t left;\n  std::int8_t top;\n"
          "  std::uint8_t width;\n  std::uint8_t height;\n  std::uint32_t bits;\n};\n";

@@ -3,8 +3,7 @@
 namespace vyr {
 
 std::string ApplyExtensionRule(std::string_view name, std::string_view extension) {
-  const std::string_view tail =
-      name.size() < extension.size() ? name : name.substr(name.size() - extension.size());
+  const std::string_view tail = name.size() < extension.size() ? name : name.substr(name.size() - extension.size());
   std::string result(name);
   if (tail != extension) result += extension;
   return result;

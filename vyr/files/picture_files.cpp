@@ -9,9 +9,9 @@
 
 #include <csetjmp>
 #include <cstdlib>
-#include <string>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "file_messages.h"
 #include "safe_file.h"
@@ -102,9 +102,8 @@ bool CompressPng(TPngJob& job, std::vector<std::uint8_t>& out) {
   if (setjmp(png_jmpbuf(job.png)) != 0) return false;
   png_set_write_fn(job.png, &out, AppendPng, FlushPng);
   const TSurface& surface = *job.surface;
-  png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(surface.Width()),
-               static_cast<png_uint_32>(surface.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(surface.Width()), static_cast<png_uint_32>(surface.Height()),
+               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Measured on pictures of the kind a class draws (flat fills, one-pixel strokes, text): the
   // library's defaults (level 6, every filter tried on every row) take 19 ms a picture for
   // 21 KB; level 2 with the Up filter alone takes 4.3 ms for 31 KB, and faster levels or

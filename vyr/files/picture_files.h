@@ -15,7 +15,8 @@ class TSurface;
 // Baseline JFIF, quality 90, float DCT, the library's defaults otherwise.
 // Throws VyrError "JPEG エラー #%d" with the library's message number.
 std::vector<std::uint8_t> EncodeJpeg(const TSurface& surface);
-// 8-bit RGB PNG without interlacing, compressed for speed (zlib level 2, the Up filter). Throws VyrError "PNG エラー: %s" with the library's message.
+// 8-bit RGB PNG without interlacing, compressed for speed (zlib level 2, the Up filter). Throws VyrError "PNG エラー:
+// %s" with the library's message.
 std::vector<std::uint8_t> EncodePng(const TSurface& surface);
 
 // Each encodes the whole file in memory first, then replaces the file safely (see

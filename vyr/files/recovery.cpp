@@ -144,7 +144,8 @@ void PruneRecoveryCopies(const std::string& folder, std::size_t keep) {
   }
   // Newest first; a copy of the same second with a higher number came later.
   std::sort(copies.begin(), copies.end(), [](const TCopy& a, const TCopy& b) {
-    return std::tie(a.modified.tv_sec, a.modified.tv_nsec, a.name) > std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.name);
+    return std::tie(a.modified.tv_sec, a.modified.tv_nsec, a.name) >
+           std::tie(b.modified.tv_sec, b.modified.tv_nsec, b.name);
   });
   for (std::size_t i = keep; i < copies.size(); ++i) {
     if (copies[i].unmodified) unlinkat(dirfd(listing), copies[i].name.c_str(), 0);

@@ -222,7 +222,8 @@ void TSafeFileWriter::Commit() {
 
   // Flushing the folder makes the new name last through a crash. The new file is in place
   // by now, so a folder that cannot be flushed does not fail the save.
-  const TFileDescriptor directory(open((folder_.empty() ? std::string(".") : folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const TFileDescriptor directory(
+      open((folder_.empty() ? std::string(".") : folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.IsOpen()) fsync(directory.Get());
 }
 

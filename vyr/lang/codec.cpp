@@ -109,7 +109,8 @@ class TTables {
         sizeof out - outLeft != 4)
       return 0;
     char32_t c = static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8) |
-                 (static_cast<unsigned char>(out[2]) << 16) | (static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24);
+                 (static_cast<unsigned char>(out[2]) << 16) |
+                 (static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24);
     if ((c >= kRawByteBase && c <= kRawByteBase + 0xFF) || IsFormMark(c) || c > kCodePointMask) return 0;
     return c;
   }

@@ -59,7 +59,8 @@ char32_t ReadUtf8(std::string_view s, std::size_t& pos) {
 // The double code at bytes[pos], or nullptr when the two bytes there are no character.
 const TDoubleCode* DoubleAt(std::string_view bytes, std::size_t pos) {
   if (!IsLeadByte(static_cast<unsigned char>(bytes[pos])) || pos + 1 >= bytes.size()) return nullptr;
-  const auto key = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[pos]) << 8) | static_cast<unsigned char>(bytes[pos + 1]));
+  const auto key = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[pos]) << 8) |
+                                              static_cast<unsigned char>(bytes[pos + 1]));
   const auto* it = std::lower_bound(std::begin(kDecodeDouble), std::end(kDecodeDouble), key,
                                     [](const TDoubleCode& code, std::uint16_t k) { return code.bytes < k; });
   return it != std::end(kDecodeDouble) && it->bytes == key ? it : nullptr;
@@ -67,9 +68,10 @@ const TDoubleCode* DoubleAt(std::string_view bytes, std::size_t pos) {
 
 // The bytes of a character in a form (0xXX or 0xLLTT), or -1 when the code page has none.
 int Encode(char32_t c, int form) {
-  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), std::pair{c, form}, [](const TEncoding& e, std::pair<char32_t, int> k) {
-    return std::pair{e.c, static_cast<int>(e.form)} < k;
-  });
+  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), std::pair{c, form},
+                                    [](const TEncoding& e, std::pair<char32_t, int> k) {
+                                      return std::pair{e.c, static_cast<int>(e.form)} < k;
+                                    });
   return it != std::end(kEncode) && it->c == c && it->form == form ? it->bytes : -1;
 }
 

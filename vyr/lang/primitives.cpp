@@ -104,7 +104,8 @@ void PaintArea(TSurface& s, const TValues& v) {
 
 // The levels come blue, green, red; the fill stops only at black.
 void PaintArea24(TSurface& s, const TValues& v) {
-  s.SetBrushColor(MakeColor(static_cast<std::uint8_t>(v[4]), static_cast<std::uint8_t>(v[3]), static_cast<std::uint8_t>(v[2])));
+  s.SetBrushColor(
+      MakeColor(static_cast<std::uint8_t>(v[4]), static_cast<std::uint8_t>(v[3]), static_cast<std::uint8_t>(v[2])));
   s.FloodFill(v[0], Row(v[1]), PaletteColor(0));
 }
 

@@ -112,7 +112,10 @@ using TIndex = std::ptrdiff_t;
 class TBorderSearch {
  public:
   TBorderSearch(const std::uint8_t* pixels, TIndex pixelCount, TColor border)
-      : pixels_(pixels), lastBlock_(pixelCount - kBlock - 1), red_(RedOf(border)), green_(GreenOf(border)),
+      : pixels_(pixels),
+        lastBlock_(pixelCount - kBlock - 1),
+        red_(RedOf(border)),
+        green_(GreenOf(border)),
         blue_(BlueOf(border)) {
     for (int j = 0; j < kBlockBytes + 2; ++j) colour_[j] = j % 3 == 0 ? red_ : j % 3 == 1 ? green_ : blue_;
     for (int j = 0; j < kBlockBytes; ++j) first_[j] = j % 3 == 0 ? 1 : 0;
@@ -139,7 +142,8 @@ class TBorderSearch {
   // ends at i and may begin before downTo: a flag found there is outside the stretch.
   TIndex Last(TIndex from, TIndex downTo) const {
     TIndex i = from;
-    for (const TIndex end = std::max(downTo, TIndex{kBlock - 1}); i >= end && i - (kBlock - 1) <= lastBlock_; i -= kBlock) {
+    for (const TIndex end = std::max(downTo, TIndex{kBlock - 1}); i >= end && i - (kBlock - 1) <= lastBlock_;
+         i -= kBlock) {
       std::uint64_t flags[kWords];
       Flags(i - (kBlock - 1), flags);
       if (((flags[0] | flags[2] | flags[4]) | (flags[1] | flags[3] | flags[5])) == 0) continue;
@@ -326,7 +330,9 @@ void TSurface::FloodFill(int col, int row, TColor border) {
   clearMarks();
 }
 
-void TSurface::TextOut(int col, int row, std::string_view text) { PaintText(*this, col, row, text, fontColor_, fontPoints_); }
+void TSurface::TextOut(int col, int row, std::string_view text) {
+  PaintText(*this, col, row, text, fontColor_, fontPoints_);
+}
 
 void TSurface::FillRect(int left, int top, int right, int bottom) {
   left = std::max(left, 0);

@@ -57,7 +57,8 @@ class TTableFont : public TGlyphSource {
   }
 
   static const TGlyphEntry* Find(char32_t c) {
-    const auto* it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), c, [](const TGlyphEntry& e, char32_t k) { return e.c < k; });
+    const auto* it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), c,
+                                      [](const TGlyphEntry& e, char32_t k) { return e.c < k; });
     return it != std::end(kGlyphs) && it->c == c ? it : nullptr;
   }
 
@@ -80,7 +81,9 @@ class TTableFont : public TGlyphSource {
 }  // namespace
 
 // The browser has no font files: its one face is the table.
-TFontFile FindFontFile(std::span<const std::string_view>) { throw TVyrError("フォントファイルはありません：字形は表から描きます"); }
+TFontFile FindFontFile(std::span<const std::string_view>) {
+  throw TVyrError("フォントファイルはありません：字形は表から描きます");
+}
 
 void WithGlyphSource(const std::function<void(TGlyphSource&)>& use) {
   static std::mutex mutex;
