@@ -14,15 +14,15 @@
 
 namespace vyr {
 
-Surface::Surface(int width, int height)
+TSurface::TSurface(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3, 0xFF) {}
 
-TColor Surface::Pixel(int col, int row) const {
+TColor TSurface::Pixel(int col, int row) const {
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(row) * width_ + col) * 3];
   return MakeColor(p[0], p[1], p[2]);
 }
 
-void Surface::SetPixel(int col, int row, TColor color) {
+void TSurface::SetPixel(int col, int row, TColor color) {
   if (!Contains(col, row)) return;
   std::uint8_t* p = &pixels_[(static_cast<std::size_t>(row) * width_ + col) * 3];
   p[0] = RedOf(color);
@@ -30,7 +30,7 @@ void Surface::SetPixel(int col, int row, TColor color) {
   p[2] = BlueOf(color);
 }
 
-void Surface::MoveTo(int col, int row) {
+void TSurface::MoveTo(int col, int row) {
   penCol_ = col;
   penRow_ = row;
 }
@@ -38,7 +38,7 @@ void Surface::MoveTo(int col, int row) {
 // One pixel per step along the longer axis, the end point excluded. The other coordinate is
 // the exact line's rounded to the nearest pixel, a tie going to the smaller coordinate
 // whichever way the line runs; this is what the platform's line operation paints.
-void Surface::LineTo(int col, int row) {
+void TSurface::LineTo(int col, int row) {
   const int x0 = penCol_, y0 = penRow_;
   penCol_ = col;
   penRow_ = row;
@@ -107,8 +107,14 @@ class TBorderBits {
  public:
   TBorderBits(const std::uint8_t* pixels, int width, std::size_t words, TColor border, std::uint64_t* bits,
               std::uint8_t* known)
-      : pixels_(pixels), width_(width), words_(words), bits_(bits), known_(known), red_(RedOf(border)),
-        green_(GreenOf(border)), blue_(BlueOf(border)) {
+      : pixels_(pixels),
+        width_(width),
+        words_(words),
+        bits_(bits),
+        known_(known),
+        red_(RedOf(border)),
+        green_(GreenOf(border)),
+        blue_(BlueOf(border)) {
     for (int j = 0; j < 3 * kBlock; ++j) pattern_[j] = j % 3 == 0 ? red_ : j % 3 == 1 ? green_ : blue_;
   }
 
@@ -173,8 +179,8 @@ class TBorderBits {
 #if defined(__SSE2__)
     const __m128i* const q = reinterpret_cast<const __m128i*>(p);
     const __m128i* const c = reinterpret_cast<const __m128i*>(pattern_);
-    bytes = static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q), _mm_loadu_si128(c))))) |
+    bytes = static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q), _mm_loadu_si128(c))))) |
             static_cast<std::uint64_t>(static_cast<std::uint32_t>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + 1), _mm_loadu_si128(c + 1)))))
                 << 16 |
@@ -223,7 +229,7 @@ struct TMarkRow {
 // A span fill: each run of open pixels in a row is found, marked and painted whole, and the
 // rows above and below it are searched for the runs that touch it. The searches are over bits:
 // the border pixels of a row and its marks, 64 columns a word.
-void Surface::FloodFill(int col, int row, TColor border) {
+void TSurface::FloodFill(int col, int row, TColor border) {
   if (!Contains(col, row) || Pixel(col, row) == border) return;
   // A pixel is taken once: the mark lets the fill spread through pixels that already hold
   // the fill colour, as a border fill must, and keeps the work linear in the area. The marks
@@ -329,9 +335,11 @@ void Surface::FloodFill(int col, int row, TColor border) {
   clear();
 }
 
-void Surface::TextOut(int col, int row, std::string_view text) { PaintText(*this, col, row, text, fontColor_, fontPoints_); }
+void TSurface::TextOut(int col, int row, std::string_view text) {
+  PaintText(*this, col, row, text, fontColor_, fontPoints_);
+}
 
-void Surface::FillRect(int left, int top, int right, int bottom) {
+void TSurface::FillRect(int left, int top, int right, int bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, width_);
@@ -345,8 +353,8 @@ void Surface::FillRect(int left, int top, int right, int bottom) {
     std::memcpy(&pixels_[(static_cast<std::size_t>(r) * width_ + left) * 3], firstRow, rowBytes);
 }
 
-Surface& Picture::Get() {
-  if (!surface_) surface_ = std::make_unique<Surface>(width_, height_);
+TSurface& TPicture::Get() {
+  if (!surface_) surface_ = std::make_unique<TSurface>(width_, height_);
   return *surface_;
 }
 

@@ -13,10 +13,10 @@ namespace vyr {
 
 enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
 
-class Surface {
+class TSurface {
  public:
   // A surface of the given size, every pixel white.
-  Surface(int width, int height);
+  TSurface(int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -83,18 +83,18 @@ class Surface {
 };
 
 // The picture of the graphics window: made, all white, at its first use, and kept from then on.
-class Picture {
+class TPicture {
  public:
-  Picture() = default;
-  Picture(int width, int height) : width_(width), height_(height) {}
+  TPicture() = default;
+  TPicture(int width, int height) : width_(width), height_(height) {}
   // The surface, made now if this is its first use.
-  Surface& Get();
+  TSurface& Get();
   bool IsMade() const { return surface_ != nullptr; }
 
  private:
   int width_ = kPictureWidth;
   int height_ = kPictureHeight;
-  std::unique_ptr<Surface> surface_;
+  std::unique_ptr<TSurface> surface_;
 };
 
 }  // namespace vyr
