@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "contract.h"
 #include "text.h"
@@ -94,132 +99,123 @@ void TSurface::LineTo(int col, int row) {
 
 namespace {
 
-// A fill compares and paints whole blocks of pixels: 16 pixels are 48 bytes, three vector
-// registers, and every loop over a block has a fixed length and no early exit, so that the
-// compiler turns it into vector instructions.
+// A fill compares whole blocks of pixels: 16 pixels are 48 bytes, three vector registers.
 constexpr int kBlock = 16;
-constexpr int kBlockBytes = kBlock * 3;
 
-// Pixel indexes over the whole surface (row * width + column); signed, as a search to the
-// left ends one before column 0.
-using TIndex = std::ptrdiff_t;
-
-// Finds the pixels of the border colour in a stretch of a row. A block is compared byte by
-// byte with the border colour laid out as 16 pixels; a pixel has the border colour when its
-// own byte and the two after it all matched, which each pixel's first byte gathers. The 48
-// flag bytes are then read as six words, so that the first or last flagged pixel of a block
-// is found by counting zero bits, with no loop over its pixels.
-class TBorderSearch {
+// The border pixels of the rows a fill reaches, one bit a pixel in 64-bit words laid out as the
+// marks, each word found when first asked for. The columns past the right edge count as
+// border, so that every search for the end of a run stops at the edge by itself.
+class TBorderBits {
  public:
-  TBorderSearch(const std::uint8_t* pixels, TIndex pixelCount, TColor border)
+  TBorderBits(const std::uint8_t* pixels, int width, std::size_t words, TColor border, std::uint64_t* bits,
+              std::uint8_t* known)
       : pixels_(pixels),
-        lastBlock_(pixelCount - kBlock - 1),
+        width_(width),
+        words_(words),
+        bits_(bits),
+        known_(known),
         red_(RedOf(border)),
         green_(GreenOf(border)),
         blue_(BlueOf(border)) {
-    for (int j = 0; j < kBlockBytes + 2; ++j) colour_[j] = j % 3 == 0 ? red_ : j % 3 == 1 ? green_ : blue_;
-    for (int j = 0; j < kBlockBytes; ++j) first_[j] = j % 3 == 0 ? 1 : 0;
-    std::memcpy(firstWords_, first_, sizeof first_);
+    for (int j = 0; j < 3 * kBlock; ++j) pattern_[j] = j % 3 == 0 ? red_ : j % 3 == 1 ? green_ : blue_;
   }
 
-  bool IsBorder(TIndex i) const {
-    const std::uint8_t* p = pixels_ + i * 3;
-    return p[0] == red_ && p[1] == green_ && p[2] == blue_;
-  }
-
-  // The first border pixel in [from, to], or to + 1 when there is none.
-  TIndex First(TIndex from, TIndex to) const { return FirstWhere<true>(from, to); }
-  // The first pixel in [from, to] that is not a border pixel, or to + 1.
-  // Stretches of the border colour are mostly an outline crossed, a pixel or two wide, so the
-  // first two pixels are looked at on their own before the search goes block by block.
-  TIndex FirstOther(TIndex from, TIndex to) const {
-    for (const TIndex end = std::min(to, from + 1); from <= end; ++from)
-      if (!IsBorder(from)) return from;
-    return FirstWhere<false>(from, to);
-  }
-
-  // The last border pixel in [downTo, from], or downTo - 1 when there is none. Each block
-  // ends at i and may begin before downTo: a flag found there is outside the stretch.
-  TIndex Last(TIndex from, TIndex downTo) const {
-    TIndex i = from;
-    for (const TIndex end = std::max(downTo, TIndex{kBlock - 1}); i >= end && i - (kBlock - 1) <= lastBlock_;
-         i -= kBlock) {
-      std::uint64_t flags[kWords];
-      Flags(i - (kBlock - 1), flags);
-      if (((flags[0] | flags[2] | flags[4]) | (flags[1] | flags[3] | flags[5])) == 0) continue;
-      for (int k = kWords - 1;; --k)
-        if (flags[k]) return std::max(i - (kBlock - 1) + (k * 8 + LastByte(flags[k])) / 3, downTo - 1);
+  // The border bits of word w of row r.
+  std::uint64_t Word(int r, std::size_t w) {
+    const std::size_t i = static_cast<std::size_t>(r) * words_ + w;
+    if (!known_[i]) {
+      known_[i] = 1;
+      bits_[i] = Compute(r, static_cast<int>(w) * 64);
+      if (r < top_) top_ = r;
+      if (r > bottom_) bottom_ = r;
     }
-    for (; i >= downTo; --i)
-      if (IsBorder(i)) return i;
-    return downTo - 1;
+    return bits_[i];
   }
+
+  // The first border column in [from, width) of row r, or width.
+  int Next(int r, int from) {
+    if (from >= width_) return width_;
+    std::size_t w = static_cast<std::size_t>(from) >> 6;
+    std::uint64_t word = Word(r, w) & (~std::uint64_t{0} << (from & 63));
+    while (word == 0) {
+      if (++w == words_) return width_;
+      word = Word(r, w);
+    }
+    return static_cast<int>(w * 64) + std::countr_zero(word);
+  }
+  // The last border column in [0, from] of row r, or -1.
+  int Previous(int r, int from) {
+    if (from < 0) return -1;
+    std::size_t w = static_cast<std::size_t>(from) >> 6;
+    std::uint64_t word = Word(r, w) & (~std::uint64_t{0} >> (63 - (from & 63)));
+    while (word == 0) {
+      if (w-- == 0) return -1;
+      word = Word(r, w);
+    }
+    return static_cast<int>(w * 64) + 63 - std::countl_zero(word);
+  }
+
+  // The rows whose words were found, so that their known flags can be cleared; top > bottom
+  // when there are none.
+  int Top() const { return top_; }
+  int Bottom() const { return bottom_; }
 
  private:
-  static constexpr int kWords = kBlockBytes / 8;
-
-  static int FirstByte(std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(word) / 8;
-    return std::countl_zero(word) / 8;
-  }
-  static int LastByte(std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) return 7 - std::countl_zero(word) / 8;
-    return 7 - std::countr_zero(word) / 8;
-  }
-
-  // Each block begins at i and may run past to: a pixel found there is outside the stretch.
-  template <bool border>
-  TIndex FirstWhere(TIndex from, TIndex to) const {
-    TIndex i = from;
-    for (const TIndex end = std::min(to, lastBlock_); i <= end; i += kBlock) {
-      std::uint64_t flags[kWords];
-      Flags(i, flags);
-      if constexpr (!border)
-        for (int k = 0; k < kWords; ++k) flags[k] ^= firstWords_[k];
-      if (((flags[0] | flags[2] | flags[4]) | (flags[1] | flags[3] | flags[5])) == 0) continue;
-      for (int k = 0;; ++k)
-        if (flags[k]) return std::min(i + (k * 8 + FirstByte(flags[k])) / 3, to + 1);
-    }
-    for (; i <= to; ++i)
-      if (IsBorder(i) == border) return i;
-    return to + 1;
+  // Bits for the 64 columns from col of row r.
+  std::uint64_t Compute(int r, int col) const {
+    const int count = std::min(64, width_ - col);
+    const std::uint8_t* p = pixels_ + (static_cast<std::size_t>(r) * width_ + col) * 3;
+    std::uint64_t bits = count == 64 ? 0 : ~std::uint64_t{0} << count;
+    int k = 0;
+    for (; k + kBlock <= count; k += kBlock) bits |= static_cast<std::uint64_t>(Block(p + k * 3)) << k;
+    for (; k < count; ++k)
+      if (p[k * 3] == red_ && p[k * 3 + 1] == green_ && p[k * 3 + 2] == blue_) bits |= std::uint64_t{1} << k;
+    return bits;
   }
 
-  // The flags of the block of pixels from i: byte 3k is 1 where pixel k has the border
-  // colour, every other byte is 0. The comparison reads the two bytes after the block,
-  // which is why the last block of the surface is searched pixel by pixel.
-  void Flags(TIndex i, std::uint64_t (&words)[kWords]) const {
-    const std::uint8_t* p = pixels_ + i * 3;
-    std::uint8_t flags[kBlockBytes];
-    for (int j = 0; j < kBlockBytes; ++j)
-      flags[j] = first_[j] & (p[j] == colour_[j]) & (p[j + 1] == colour_[j + 1]) & (p[j + 2] == colour_[j + 2]);
-    std::memcpy(words, flags, sizeof flags);
+  // One bit for each of the 16 pixels at p that has the border colour. Each byte is compared
+  // with the colour laid out as 16 pixels; a pixel matches when its three bytes all do, which
+  // leaves its bit at 3k; the bits at 3k are then gathered to k.
+  std::uint32_t Block(const std::uint8_t* p) const {
+    std::uint64_t bytes;
+#if defined(__SSE2__)
+    const __m128i* const q = reinterpret_cast<const __m128i*>(p);
+    const __m128i* const c = reinterpret_cast<const __m128i*>(pattern_);
+    bytes = static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q), _mm_loadu_si128(c))))) |
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + 1), _mm_loadu_si128(c + 1)))))
+                << 16 |
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + 2), _mm_loadu_si128(c + 2)))))
+                << 32;
+#else
+    bytes = 0;
+    for (int j = 0; j < 3 * kBlock; ++j) bytes |= static_cast<std::uint64_t>(p[j] == pattern_[j]) << j;
+#endif
+    std::uint64_t x = bytes & (bytes >> 1) & (bytes >> 2) & 0x249249249249;
+    if (x == 0) return 0;
+    x = (x | x >> 2) & 0x0C30C30C30C3;
+    x = (x | x >> 4) & 0x00F00F00F00F;
+    x = (x | x >> 8) & 0x0000FF0000FF;
+    return static_cast<std::uint32_t>((x | x >> 16) & 0xFFFF);
   }
 
   const std::uint8_t* pixels_;
-  TIndex lastBlock_;  // the last pixel a compared block may start at
+  int width_;
+  std::size_t words_;
+  std::uint64_t* bits_;
+  std::uint8_t* known_;
   std::uint8_t red_, green_, blue_;
-  std::uint8_t colour_[kBlockBytes + 2];
-  std::uint8_t first_[kBlockBytes];
-  std::uint64_t firstWords_[kWords];
+  alignas(16) std::uint8_t pattern_[3 * kBlock];
+  int top_ = std::numeric_limits<int>::max();
+  int bottom_ = -1;
 };
 
-// The marks of one row, one bit a pixel, searched 64 columns at a time.
+// The marks of one row, one bit a pixel.
 struct TMarkRow {
   std::uint64_t* bits;
 
-  // The first column in [from, to] whose mark is `marked`, or to + 1.
-  template <bool marked>
-  int First(int from, int to) const {
-    if (from > to) return to + 1;
-    int w = from >> 6;
-    std::uint64_t word = (marked ? bits[w] : ~bits[w]) & (~std::uint64_t{0} << (from & 63));
-    while (word == 0) {
-      if (++w > to >> 6) return to + 1;
-      word = marked ? bits[w] : ~bits[w];
-    }
-    return std::min(w * 64 + std::countr_zero(word), to + 1);
-  }
   void Mark(int first, int last) {
     for (int w = first >> 6; w <= last >> 6; ++w) {
       std::uint64_t word = ~std::uint64_t{0};
@@ -233,25 +229,34 @@ struct TMarkRow {
 }  // namespace
 
 // A span fill: each run of open pixels in a row is found, marked and painted whole, and the
-// rows above and below it are searched for the runs that touch it.
+// rows above and below it are searched for the runs that touch it. The searches are over bits:
+// the border pixels of a row and its marks, 64 columns a word.
 void TSurface::FloodFill(int col, int row, TColor border) {
   if (!Contains(col, row) || Pixel(col, row) == border) return;
   // A pixel is taken once: the mark lets the fill spread through pixels that already hold
   // the fill colour, as a border fill must, and keeps the work linear in the area. The marks
-  // are kept between fills, all clear, and each fill clears the rows it marked however it
-  // ends, so that a small fill costs no more than its own rows.
+  // and the known flags of the border words are kept between fills, all clear, and each fill
+  // clears the rows it used however it ends, so that a small fill costs no more than its own
+  // rows.
   const std::size_t words = (static_cast<std::size_t>(width_) + 63) / 64;
-  if (fillMarks_.size() != words * height_) fillMarks_.assign(words * height_, 0);
+  if (fillMarks_.size() != words * height_) {
+    fillMarks_.assign(words * height_, 0);
+    fillBorders_.assign(words * height_, 0);
+    fillKnown_.assign(words * height_, 0);
+  }
   auto marksOf = [&](int r) { return TMarkRow{fillMarks_.data() + r * words}; };
+  std::uint8_t* const pixels = pixels_.data();
+  TBorderBits borders(pixels, width_, words, border, fillBorders_.data(), fillKnown_.data());
   int top = row, bottom = row;
-  auto clearMarks = [&] {
+  auto clear = [&] {
     std::fill(fillMarks_.begin() + top * words, fillMarks_.begin() + (bottom + 1) * words, std::uint64_t{0});
+    if (borders.Top() <= borders.Bottom())
+      std::fill(fillKnown_.begin() + borders.Top() * words, fillKnown_.begin() + (borders.Bottom() + 1) * words,
+                std::uint8_t{0});
   };
 
-  std::uint8_t* const pixels = pixels_.data();
-  const TBorderSearch borders(pixels, static_cast<TIndex>(width_) * height_, border);
-  std::uint8_t brushBlock[kBlockBytes];
-  for (int j = 0; j < kBlockBytes; j += 3) {
+  std::uint8_t brushBlock[3 * kBlock];
+  for (int j = 0; j < 3 * kBlock; j += 3) {
     brushBlock[j] = RedOf(brush_);
     brushBlock[j + 1] = GreenOf(brush_);
     brushBlock[j + 2] = BlueOf(brush_);
@@ -261,18 +266,13 @@ void TSurface::FloodFill(int col, int row, TColor border) {
   // side of it, so no unmarked open pixel lies next to a marked one in its row. Leftwards it
   // is followed only when asked: inside a searched stretch, the pixel before c was found
   // closed.
-  auto runLeft = [&](int r, int c) {
-    const TIndex base = static_cast<TIndex>(r) * width_;
-    return static_cast<int>(borders.Last(base + c - 1, base) - base) + 1;
-  };
-  auto runRight = [&](int r, int c) {
-    const TIndex base = static_cast<TIndex>(r) * width_;
-    return static_cast<int>(borders.First(base + c + 1, base + width_ - 1) - base) - 1;
-  };
+  auto runLeft = [&](int r, int c) { return borders.Previous(r, c - 1) + 1; };
+  auto runRight = [&](int r, int c) { return borders.Next(r, c + 1) - 1; };
   auto take = [&](int r, int left, int right) {
     marksOf(r).Mark(left, right);
     // Whole blocks, then one more that ends with the run and overlaps the last: every copy
     // begins on a pixel, so the overlap writes the same bytes again.
+    constexpr int kBlockBytes = 3 * kBlock;
     std::uint8_t* p = pixels + (static_cast<std::size_t>(r) * width_ + left) * 3;
     std::uint8_t* const end = p + static_cast<std::size_t>(right - left + 1) * 3;
     if (end - p >= kBlockBytes) {
@@ -304,30 +304,37 @@ void TSurface::FloodFill(int col, int row, TColor border) {
       pending.pop_back();
       for (const int r : {run.row - 1, run.row + 1}) {
         if (r < 0 || r >= height_) continue;
-        const TMarkRow marks = marksOf(r);
-        const TIndex base = static_cast<TIndex>(r) * width_;
-        int c = run.left;
-        while ((c = marks.First<false>(c, run.right)) <= run.right) {
-          // An unmarked pixel is open unless it has the border colour; past a stretch of the
-          // border colour, the search goes on from the next pixel of another colour.
-          if (borders.IsBorder(base + c)) {
-            c = static_cast<int>(borders.FirstOther(base + c + 1, base + run.right) - base);
+        const std::uint64_t* const marks = fillMarks_.data() + r * words;
+        // The open pixels of the stretch, a word at a time: neither marked nor of the border
+        // colour.
+        const std::size_t lastWord = static_cast<std::size_t>(run.right) >> 6;
+        std::size_t w = static_cast<std::size_t>(run.left) >> 6;
+        std::uint64_t open = ~(marks[w] | borders.Word(r, w)) & (~std::uint64_t{0} << (run.left & 63));
+        for (;;) {
+          if (w == lastWord) open &= ~std::uint64_t{0} >> (63 - (run.right & 63));
+          if (open == 0) {
+            if (++w > lastWord) break;
+            open = ~(marks[w] | borders.Word(r, w));
             continue;
           }
+          const int c = static_cast<int>(w * 64) + std::countr_zero(open);
           const int left = c == run.left ? runLeft(r, c) : c;
           const int right = runRight(r, c);
           take(r, left, right);
           pending.push_back({r, left, right});
           // The pixel after the run has the border colour or lies past the edge.
-          c = right + 2;
+          const int next = right + 2;
+          if (next > run.right) break;
+          w = static_cast<std::size_t>(next) >> 6;
+          open = ~(marks[w] | borders.Word(r, w)) & (~std::uint64_t{0} << (next & 63));
         }
       }
     }
   } catch (...) {
-    clearMarks();
+    clear();
     throw;
   }
-  clearMarks();
+  clear();
 }
 
 void TSurface::TextOut(int col, int row, std::string_view text) {

@@ -64,9 +64,12 @@ class TSurface {
   int width_;
   int height_;
   std::vector<std::uint8_t> pixels_;
-  // Scratch of FloodFill, one mark bit a pixel in 64-bit words, each row starting a word,
-  // kept so that each fill reuses the memory.
+  // Scratch of FloodFill, one bit a pixel in 64-bit words, each row starting a word, kept so
+  // that each fill reuses the memory: the pixels taken, the pixels of the border colour, and
+  // which of the border words have been found.
   std::vector<std::uint64_t> fillMarks_;
+  std::vector<std::uint64_t> fillBorders_;
+  std::vector<std::uint8_t> fillKnown_;
   TColor pen_ = 0x000000;
   TColor brush_ = 0xFFFFFF;
   TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
