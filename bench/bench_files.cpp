@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encoding and saving the picture in each format, and reading and writing program files.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Classifying and parsing, per line, as the run driver does for every line it reaches.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each primitive on the picture, as the run driver calls it.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of generated programs, from the program text to the drawn picture, and the
 // listing operations they go through.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes one generated program for the peer comparison, or a class of them:
 //   make_workload mixed LINES FILE | spread LINES FILE | fill FILE | text LINES FILE
 //                 | class PROGRAMS FOLDER

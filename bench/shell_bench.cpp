@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures for the editor shell, measured on the real windows: start-up until every window
 // is shown, opening a program of 100 000 lines, a run with its write-back over 10 000 lines
 // (less the drawing itself), and typing into a listing of 100 000 lines.

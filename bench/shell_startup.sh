@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up of the real program, from exec until the graphics and program list windows are
 # both mapped in an X server, over a few starts. One watcher that stays connected reports
 # the windows as the server maps them, so no new connection is timed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser page against the native renderer, in Debian's headless chromium:
 //   node bench/web_page.mjs BUILD_WEB BUILD_NATIVE
 // (scripts/web.sh --bench runs it). Prints

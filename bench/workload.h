@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated programs for the benchmarks and the peer comparison: the same seed always gives
 // the same bytes, so every run and every peer draws the same thing.
 #pragma once

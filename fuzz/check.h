@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets' check of what must hold for every input: a broken invariant stops the
 // run as a crash, which libFuzzer reports and keeps the input of.
 #pragma once

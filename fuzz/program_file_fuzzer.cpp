@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-file reader and writer on any bytes.
 //
 // Checks that reading gives the text of the rules (line ends all "\r\n", nothing after a zero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run from the bytes of a program file: read, normalise, run, save as a bitmap.
 //
 // Besides finding crashes, hangs and leaks it checks what must hold for any program:

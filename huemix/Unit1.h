@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit1: Form1, the one window of huemix. Three vertical track bars set the red,
 // green and blue levels; the swatch shows the mixed colour and each level is shown in
 // hexadecimal and in decimal below its bar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // huemix, the colour mixer: makes Form1, its main window, and runs until that is closed.
 #include <xcb/xcb.h>
 #include <QApplication>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formats every C++ file of the repository by .clang-format, with Debian 12's clang-format 14.
 #
 #   bash scripts/format.sh           rewrite the files in place

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (fuzz preset, clang) and runs each for SECONDS on a fresh copy of
 # its seed corpus. Fails on any crash, hang, leak or sanitizer report; the input that caused
 # it is kept under build/fuzz/artifacts/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the golden pictures anew: each sample program examples/NAME.vyr, rendered by
 # vyr-render with the tests' fonts, to tests/data/golden/NAME.png. Run it only when a change
 # of the pictures is intended, look at the pictures, and commit them with the change.

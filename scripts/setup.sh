@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package the project needs to build, run, test, fuzz and benchmark.
 # Run as root (or through sudo). Safe to run again: apt-get skips what is installed.
 set -euo pipefail

@@ -25,13 +25,13 @@ tag="SPDX-License-Identifier: MIT"
 comment_for() {
   local path=$1 name=${1##*/}
   case "$path" in
-    tests/data/* | fuzz/corpus/* | *.vyr | *.json | *.xpm | *.dict | LICENSE | *.png | *.bmp | *.jpg) return ;;
+    tests/data/* | fuzz/corpus/* | *.vyr | *.json | *.xpm | *.dict | *.md | LICENSE | *.png | *.bmp | *.jpg) return ;;
   esac
   case "$name" in
     *.c | *.cc | *.cpp | *.h | *.hpp | *.js | *.ts | *.mjs) echo "// $tag" ;;
     CMakeLists.txt | *.cmake | *.cmake.in | *.sh | *.py | *.supp | *.desktop | *.desktop.in | .gitignore | *.yml | *.yaml | *.toml)
       echo "# $tag" ;;
-    *.htm | *.html | *.xml | *.svg | *.md | *.xml.in) echo "<!-- $tag -->" ;;
+    *.htm | *.html | *.xml | *.svg | *.xml.in) echo "<!-- $tag -->" ;;
     *.scd) echo "; $tag" ;;
     *.[1-8]) echo ".\\\" $tag" ;;
     *.txt) ;;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a fresh machine, builds everything and starts the editor in examples/, where the
 # help page and the sample programs are.
 set -euo pipefail

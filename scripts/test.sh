@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a fresh machine, builds everything and runs every test. VYR_WERROR=ON in the
 # environment makes every warning fail the build (CI sets it).
 set -euo pipefail

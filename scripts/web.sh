@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the browser page (the web preset, WebAssembly through Debian's emscripten) and runs
 # its tests: the interpreter's tests under Node.js and the page in headless chromium, both
 # against the native build, which comes first since the page's tables come from its

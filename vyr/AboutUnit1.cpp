@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AboutUnit1.h"
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ErrorUnit1.h"
 
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error window FormE: holds the numbered line a failed run leaves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "GraphUnit1.h"
 
 #include <QEvent>

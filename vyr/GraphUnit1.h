@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics window FormG: shows the picture that runs draw. It never draws itself: the
 // primitives draw on the picture's surface, and the window shows a copy of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MainUnit2.h"
 
 #include <QApplication>

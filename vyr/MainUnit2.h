@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program list window FormM: the listing, the file commands, the run command and the
 // picture commands, and the two globals of the editor shell.
 #pragma once

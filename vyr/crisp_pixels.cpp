@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "crisp_pixels.h"
 
 #include <QApplication>

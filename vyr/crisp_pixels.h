@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures shown as pixels on a screen of any pixel density. Places and sizes are logical
 // pixels, and at a device pixel ratio r each picture pixel covers r × r device pixels: device
 // pixel (u, v) shows picture pixel (⌊u / r⌋, ⌊v / r⌋), with no smoothing between them.

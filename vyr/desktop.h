@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the shell asks of the desktop: the modal questions (file dialogs, message boxes) and
 // opening a document with its handler. Everything goes through one replaceable object, so
 // that a test answers the questions without a person and sees what would have been opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's one default failure handler. Every handler of the shell runs through
 // Guarded, so that no exception crosses a frame of Qt: a failure skips the rest of its
 // command, shows its message and the program goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_dialog.h"
 
 bool TFileDialog::Execute(QWidget* owner) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file dialog of the program list window: its filter and the file name it offers, which
 // it keeps from one use to the next.
 #pragma once

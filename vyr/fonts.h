@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two faces of the windows, "ＭＳ Ｐゴシック" and "ＭＳ ゴシック", with the IPA
 // faces standing in for them where they are not installed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "japanese.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's own texts (the file dialogs' lists and buttons, the message boxes' buttons, sizes and
 // dates) in Japanese, as every other text of the program, whatever the system's language.
 #pragma once

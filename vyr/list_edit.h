@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program list: a plain-text editor whose text is the listing. Lines are the text's
 // blocks, so a line wrapped for display stays one line, and the text goes to and comes from
 // the interpreter as code page 932 bytes with "\r\n" between lines.

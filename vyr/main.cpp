@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vyr: an editor and interpreter for the drawing language VYR.
 #include <QApplication>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the session: SIGTERM, SIGHUP or the desktop session closing ends the program
 // without the close of its window, so the listing is kept for recovery first. The signals
 // are only noted by their handler (a byte through a pipe); the copy is made on the event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four windows of the program, made in their start-up order: the program list window
 // first (the main window), then the graphics window, shown at once, then the about box and
 // the error window, both hidden.

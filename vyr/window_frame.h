@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the windows share about their frames and backgrounds.
 #pragma once
 

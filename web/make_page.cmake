@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Puts the pages together.
 #   -DTEMPLATE -DMODULE -DOUTPUT: the module's script into the page's template;
 #   -DHELP -DFRAGMENT -DOUTPUT: the help page, the editor's help with the page's own

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The code page 932 and glyph tables of the browser build come from a native build of this
 # source tree, made first: its vyr-tables calls the native codec and renderer over every
 # code, so the browser converts and draws as the native programs do.

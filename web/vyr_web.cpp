@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interpreter for the browser page: one session, as in one start of the editor, with
 // its picture, error list and graphics window. The page hands texts over as UTF-8 with
 // "\r\n" between lines and bytes as they are; every answer waits in an out slot that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page of vyr-render --class, opened from the disk in a real browser as a teacher opens
 // it: every card, text and link, and nothing from a listing run.
 import { test } from 'node:test';

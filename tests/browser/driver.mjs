@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Debian's chromium, headless, driven by playwright-core: the one way the tests open a page
 // that vyr makes. Nothing is downloaded: the browser is the system's, and the driver comes
 // from the lockfile beside this file (npm ci), in the folder VYR_BROWSER_MODULES names or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser page (index.html of the web build), opened from the disk in Debian's chromium as
 // a learner opens it: every sample program typed and run draws exactly the pixels vyr-render
 // draws, the listing comes back normalised, a failing run shows and marks its line, files keep

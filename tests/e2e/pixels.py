@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Checks a screenshot against a picture shown at a device pixel ratio R: device pixel (u, v)
 must show picture pixel (floor(u / R), floor(v / R)).
 

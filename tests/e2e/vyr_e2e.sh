@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives the real vyr in an X server as a learner would: types a program, runs it from the
 # menu bar, saves the program and the picture through the file dialogs, makes a run fail
 # and reads the error window, then quits. The picture on the screen and the saved files

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives the real vyr in an X server of its own, as a learner would:
 #
 #   failing-line  a run that fails marks its line in the list, #FFC8C8 across every display

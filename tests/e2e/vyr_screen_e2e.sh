@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # vyr's windows on a desktop's screen, in an X server of their own.
 #
 #   vyr_screen_e2e.sh frames VYR

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The X session of an end-to-end test, sourced by its script: an X server of its own (Xvfb,
 # on a display it picks itself) and, where asked for, a real window manager (openbox), with
 # the helpers that find the programs' windows and read their frames. The caller sets up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cases about permissions run as an ordinary user, whom the permission bits stop. Run as the
 // superuser (as CI runs), the case acts in a child that has dropped to nobody; run as an
 // ordinary user, it acts as that user. Either way its files are made beforehand by the

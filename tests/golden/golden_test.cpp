@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden pictures: every sample program in examples/ is drawn, by the interpreter and by
 // vyr-render, and compared pixel for pixel with its picture in tests/data/golden/. The
 // pictures were drawn once and looked at; a fault anywhere between the listing and the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """End to end: huemix in a real X server, its red thumb dragged with xdotool.
 
 Starts its own Xvfb on a free display, starts huemix, and checks from screenshots that the

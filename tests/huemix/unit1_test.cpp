@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form1 of huemix, driven as a person would through its controls, offscreen.
 #include <QApplication>
 #include <QFontInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the measured pixel files: one case a line, "<head>: C,R C,R ...".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several programs run at once on several threads, as the class mode runs them: each draws
 // exactly what it draws alone. Under the ThreadSanitizer preset this also shows that the
 // interpreter and the text renderer share nothing mutable between runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vyr-render --class: the rules behind the names, the report and the page, and a small class
 // run end to end as a teacher runs it.
 #include <gtest/gtest.h>

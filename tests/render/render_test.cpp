@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vyr-render end to end: the program is run as a user runs it, and its exit status,
 // standard error and output files are checked.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad input, run through vyr-render as a user runs it and through the file reader: each case
 // ends in the language's message or a clear error, never a crash, a hang or a lost file,
 // and a run's memory stays within a few times the size of its program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quick forms of the listing's first pass, of the flood fill and of the angle steps give
 // exactly what their plain forms give.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border fill as its rule states it, one pixel at a time: what every quicker fill must
 // give exactly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the files layer's messages as the user reads them, written out once for every
 // test (the tests keep their own copy: one that read the code's table would restate it).
 #pragma once

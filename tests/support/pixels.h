@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking at a picture in a test: which pixels are painted, a pixel by the program's own
 // coordinates, whether two surfaces are the same picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random pictures of outlines, closed and open, for the tests that compare a fill with its rule.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh folder for one test's (or benchmark's) files, removed with everything in it at the
 // end, and the bytes of a file written and read whole. Any failure throws, so that the test
 // that met it fails with the reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file commands of the program list window: what each event changes, the extension
 // rule, lossless open and save, the failures and what they leave, and closing.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program list: its text as the interpreter sees it, the line-number box, typing and
 // pasting, and its capacity.
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture commands: bitmap and JPEG saves through their dialogs, and clearing.
 #include <sys/resource.h>
 

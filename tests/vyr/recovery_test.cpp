@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nothing lost when the list is thrown away: a listing with unsaved changes is copied to the
 // recovery folder before an open replaces it and before a close ends the program, without a
 // question; the file dialogs offer that folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run command: the listing goes to the run driver and comes back once, and the
 // graphics and error windows show what the run left.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of the shell share: a desktop that answers the modal questions from a
 // script, and a session of the four windows in a folder of its own.
 #pragma once

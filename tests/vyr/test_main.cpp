@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one test class of the shell, named by the first argument, or all of them.
 #include <QApplication>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows, controls and menus as the program starts them, and the secondary windows'
 // commands.
 #include <QAction>

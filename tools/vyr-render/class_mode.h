@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class mode: every program of a class run on its own, its picture saved under OUTDIR,
 // and a report and a page over them all.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the class mode tells the teacher: one row of report.csv and one card of index.html
 // for each program, and the page around the cards.
 #pragma once

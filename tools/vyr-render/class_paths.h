@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs of a class and the names of their pictures: walking the folders, the natural
 // order, the deepest common folder, and the forms a path takes for a person and for a link.
 #pragma once

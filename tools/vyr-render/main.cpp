@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vyr-render: runs drawing programs without a window and saves the picture.
 //
 //   vyr-render [-o PICTURE] [--listing FILE] PROGRAM...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vyr-tables: writes the code page 932 tables and the glyph table of the browser build.
 //
 //   vyr-tables FOLDER

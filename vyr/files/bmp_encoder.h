@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap file's bytes, made in memory: the file writer saves them, and the browser page
 // hands them to the user as a download.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An open file descriptor that is closed on every way out of the code that opened it.
 #pragma once
 

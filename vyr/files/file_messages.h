@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages of the files layer, in one table: UTF-8, shown to the user as they stand.
 #pragma once
 

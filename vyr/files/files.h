@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program files and picture files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two file-name rules of the file and picture commands. A path is taken as the file
 // system holds it (UTF-8 on Linux), in which no byte of a multi-byte character can be
 // mistaken for a separator or a dot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture files: the whole surface as a bitmap (24 bits a pixel), a JPEG or a PNG, each
 // carrying exactly the surface's pixels (the JPEG within the losses of its quality).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program files: code page 932 text, lines ended by "\r\n".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recovery copies: a listing that the editor is about to throw away with unsaved changes is
 // first kept as a program file of its own in the recovery folder, one file a copy, so that
 // nothing typed is lost to an open, a cancelled save or the end of the session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file without losing it: where that keeps the file what it was, write a new
 // file in the same folder, flush it, then rename it over the old one, keeping the old one's
 // permissions; elsewhere write the file in place, so that no save fails that a plain write

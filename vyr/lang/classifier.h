@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tells from its first bytes which statement a normalised program line holds.
 #pragma once
 

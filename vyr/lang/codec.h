@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 932 (Shift JIS with the Windows extensions), both directions.
 //
 // Bytes stay bytes inside the interpreter; text becomes Unicode only where a person sees it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 932 for the browser build, which has no converter of its own: the tables that
 // vyr-tables writes from the native codec, read the way the native codec reads its own, so
 // that both builds convert every byte sequence and every text alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VYR_ASSERT: a promise a caller makes that keeps memory safe or a result right, such as a
 // palette index below eight or a pixel inside the picture. A broken promise stops the
 // program at once with the place and the condition, instead of reading past the end of an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run driver: normalises the listing in place and runs it on the picture.
 #pragma once
 

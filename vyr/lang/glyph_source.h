@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the text layout takes its glyphs from: FreeType and fontconfig in the native build
 // (text.cpp), a table made from the same face by the native build in the browser build
 // (text_table.cpp). Both give the same strokes, so both builds draw the same pixels.

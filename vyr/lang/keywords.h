@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyword table: the one place that ties each statement's keyword to its kind, the
 // bytes the classifier compares, and the arguments the parser takes with their ranges.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interpreter of the drawing language: everything between a listing and its picture.
 #pragma once
 

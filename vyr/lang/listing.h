@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing: the program text divided into lines at its line breaks, and the four
 // line operations through which the run driver reads and normalises it.
 #pragma once

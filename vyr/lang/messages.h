@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages of the language, as code page 932 bytes (the listing's own encoding).
 #pragma once
 

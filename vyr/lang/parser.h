@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splits a drawing statement into words, converts its arguments and checks their ranges.
 #pragma once
 

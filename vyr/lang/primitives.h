@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing statements carried out on the picture surface, and the palette.
 #pragma once
 

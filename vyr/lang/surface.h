@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture surface: a 24-bit raster with a pen, a brush, a font and a current position,
 // drawn on by the primitives and handed whole to the picture files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Characters for the surface: FreeType glyphs of the face that fontconfig finds, drawn
 // without anti-aliasing so that only stroke pixels take the font colour.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of a text: characters one after another on the baseline of the cell, each
 // moved on by its advance. The glyphs come from the glyph source of the build.
 #include <algorithm>

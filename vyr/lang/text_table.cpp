@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Glyphs for the browser build, which has neither FreeType nor fontconfig: the table that
 // vyr-tables writes from the native renderer's face at the size of TEXT.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Basic types shared by the interpreter, the files and the programs built on them.
 #pragma once
 
