@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "codec.h"
+#include "utf8.h"
 
 #include <iconv.h>
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace vyr {
+
+using utf8::MarkAt;
+using utf8::ReadUtf8;
 namespace {
 
 // The form a code takes among the codes of its character: 0 for the preferred code, else the
@@ -138,61 +142,7 @@ class TTables {
   std::unordered_map<std::uint32_t, std::uint16_t> encode_;
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Reads one UTF-8 sequence; a malformed byte reads as U+FFFD.
-char32_t ReadUtf8(std::string_view s, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char b = byte(pos);
-  int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-  if (extra == 0) {
-    ++pos;
-    return b;
-  }
-  if (extra < 0 || pos + extra >= s.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  char32_t c = b & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (byte(pos + i) & 0x3F);
-  }
-  pos += extra + 1;
-  return c;
-}
-
 }  // namespace
-
-std::string_view CutWhole(std::string_view text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t n = CharLengthAt(text, pos);
-    if (pos + n > maxBytes) break;
-    pos += n;
-  }
-  return text.substr(0, pos);
-}
 
 char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mark) {
   const TTables& t = TTables::Get();
@@ -210,44 +160,6 @@ char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mar
   char32_t c = t.Single(b);
   return (c != 0 || b == 0) ? c : kRawByteBase + b;
 }
-
-char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos) {
-  char32_t mark = 0;
-  return DecodeCp932Char(bytes, pos, mark);
-}
-
-namespace {
-
-std::string Decode(std::string_view bytes, bool marked) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    auto b = static_cast<unsigned char>(bytes[pos]);
-    if (b < 0x80) {  // ASCII is the same in both
-      out.push_back(static_cast<char>(b));
-      ++pos;
-      continue;
-    }
-    char32_t mark = 0;
-    AppendUtf8(out, DecodeCp932Char(bytes, pos, mark));
-    if (marked && mark != 0) AppendUtf8(out, mark);
-  }
-  return out;
-}
-
-// Whether a form mark's UTF-8 (EF B8 84 to EF B8 86) starts at s[pos].
-bool MarkAt(std::string_view s, std::size_t pos) {
-  if (pos + 2 >= s.size()) return false;
-  const auto third = static_cast<unsigned char>(s[pos + 2]);
-  return s[pos] == '\xEF' && s[pos + 1] == '\xB8' && third >= 0x84 && third <= 0x86;
-}
-
-}  // namespace
-
-std::string Cp932ToUtf8(std::string_view bytes) { return Decode(bytes, false); }
-
-std::string Cp932ToMarkedUtf8(std::string_view bytes) { return Decode(bytes, true); }
 
 std::string Utf8ToCp932(std::string_view utf8) {
   const TTables& t = TTables::Get();
@@ -278,19 +190,6 @@ std::string Utf8ToCp932(std::string_view utf8) {
       out.push_back(static_cast<char>(bytes & 0xFF));
     } else {
       out.push_back(static_cast<char>(bytes));
-    }
-  }
-  return out;
-}
-
-std::string WithoutFormMarks(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    if (MarkAt(utf8, pos)) {
-      pos += 3;
-    } else {
-      out.push_back(utf8[pos++]);
     }
   }
   return out;

@@ -8,54 +8,15 @@
 #include <utility>
 
 #include "codec.h"
+#include "utf8.h"
 
 namespace vyr {
+
+using utf8::MarkAt;
+using utf8::ReadUtf8;
 namespace {
 
 #include "cp932_table.inc"
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Reads one UTF-8 sequence as the native codec does: a malformed byte reads as U+FFFD.
-char32_t ReadUtf8(std::string_view s, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char b = byte(pos);
-  int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-  if (extra == 0) {
-    ++pos;
-    return b;
-  }
-  if (extra < 0 || pos + extra >= s.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  char32_t c = b & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (byte(pos + i) & 0x3F);
-  }
-  pos += extra + 1;
-  return c;
-}
 
 // The double code at bytes[pos], or nullptr when the two bytes there are no character.
 const TDoubleCode* DoubleAt(std::string_view bytes, std::size_t pos) {
@@ -78,37 +39,7 @@ int Encode(char32_t c, int form) {
 
 char32_t MarkOfForm(int form) { return form == 0 ? 0 : kMarkNecRow13 + static_cast<char32_t>(form - 1); }
 
-// Whether a form mark's UTF-8 (EF B8 84 to EF B8 86) starts at s[pos].
-bool MarkAt(std::string_view s, std::size_t pos) {
-  if (pos + 2 >= s.size()) return false;
-  const auto third = static_cast<unsigned char>(s[pos + 2]);
-  return s[pos] == '\xEF' && s[pos + 1] == '\xB8' && third >= 0x84 && third <= 0x86;
-}
-
-std::string Decode(std::string_view bytes, bool marked) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    char32_t mark = 0;
-    AppendUtf8(out, DecodeCp932Char(bytes, pos, mark));
-    if (marked && mark != 0) AppendUtf8(out, mark);
-  }
-  return out;
-}
-
 }  // namespace
-
-std::string_view CutWhole(std::string_view text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t n = CharLengthAt(text, pos);
-    if (pos + n > maxBytes) break;
-    pos += n;
-  }
-  return text.substr(0, pos);
-}
 
 char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mark) {
   if (const TDoubleCode* code = DoubleAt(bytes, pos)) {
@@ -119,15 +50,6 @@ char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mar
   mark = 0;
   return kDecodeSingle[static_cast<unsigned char>(bytes[pos++])];
 }
-
-char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos) {
-  char32_t mark = 0;
-  return DecodeCp932Char(bytes, pos, mark);
-}
-
-std::string Cp932ToUtf8(std::string_view bytes) { return Decode(bytes, false); }
-
-std::string Cp932ToMarkedUtf8(std::string_view bytes) { return Decode(bytes, true); }
 
 std::string Utf8ToCp932(std::string_view utf8) {
   std::string out;
@@ -157,19 +79,6 @@ std::string Utf8ToCp932(std::string_view utf8) {
       out.push_back(static_cast<char>(bytes & 0xFF));
     } else {
       out.push_back(static_cast<char>(bytes));
-    }
-  }
-  return out;
-}
-
-std::string WithoutFormMarks(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    if (MarkAt(utf8, pos)) {
-      pos += 3;
-    } else {
-      out.push_back(utf8[pos++]);
     }
   }
   return out;
