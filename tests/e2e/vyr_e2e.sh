@@ -25,6 +25,8 @@ CONVERT=/usr/bin/convert
 
 # shellcheck source=x_session.sh
 . "$(dirname "$(realpath "$0")")/x_session.sh"
+# shellcheck source=vyr_list.sh
+. "$(dirname "$(realpath "$0")")/vyr_list.sh"
 
 work=$(mktemp -d)
 vyr_pid=""
@@ -37,33 +39,6 @@ finish() {
 trap finish EXIT
 
 start_x 1280x1024x24 "$wm"
-
-# Places on the program list window's menu bar. An item under a bar item is chosen with the
-# arrow keys: Qt hands them to the menu that the click opened, in order, however slowly the
-# menu comes up.
-click() { xdotool mousemove --window "$list" "$1" "$2" click 1; }
-choose() {
-  click "$1" 8
-  local downs
-  for downs in $(seq "$2"); do xdotool key Down; done
-  xdotool key Return
-}
-menu_run() { click 87 8; }
-item_save_as() { choose 30 3; }
-item_exit() { choose 30 4; }
-item_bmp() { choose 150 1; }
-item_jpg() { choose 150 2; }
-item_version() { choose 268 1; }
-
-type_program() {
-  xdotool mousemove --window "$list" 150 200 click 1
-  xdotool key ctrl+a
-  local line
-  while IFS= read -r line; do
-    xdotool type --delay 2 -- "$line"
-    xdotool key Return
-  done <"$1"
-}
 
 # Answers a save dialog with a full path.
 answer_dialog() {

@@ -21,73 +21,24 @@ IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
 MARK='#FFC8C8'
 
+# shellcheck source=x_session.sh
+. "$(dirname "$(realpath "$0")")/x_session.sh"
+# shellcheck source=vyr_list.sh
+. "$(dirname "$(realpath "$0")")/vyr_list.sh"
+
 work=$(mktemp -d)
-xvfb_pid=""
 vyr_pid=""
 finish() {
   [ -n "$vyr_pid" ] && kill -KILL "$vyr_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_x
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# The X server picks a free display and tells its number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "the X server did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_x 1280x1024x24
 export XDG_STATE_HOME="$work/state"
 recovered="$XDG_STATE_HOME/vyr/recovered"
-
-# Waits (at most thirty seconds, for a loaded machine) for a visible window with exactly this caption; prints its id.
-window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  fail "no window \"$1\""
-}
-
-gone() {
-  for _ in $(seq 300); do
-    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] && return 0
-    sleep 0.1
-  done
-  fail "window \"$1\" is still shown"
-}
-
-click() { xdotool mousemove --window "$list" "$1" "$2" click 1; }
-choose() {
-  click "$1" 8
-  local downs
-  for downs in $(seq "$2"); do xdotool key Down; done
-  xdotool key Return
-}
-menu_run() { click 87 8; }
-item_open() { choose 30 1; }
-item_save_as() { choose 30 3; }
-item_exit() { choose 30 4; }
-item_version() { choose 268 1; }
-
-# Types the file's lines into the list in place of its text.
-type_program() {
-  xdotool mousemove --window "$list" 150 200 click 1
-  xdotool key ctrl+a
-  local line
-  while IFS= read -r line; do
-    xdotool type --delay 1 -- "$line"
-    xdotool key Return
-  done <"$1"
-}
 
 # Answers the file dialog of this caption with a full path.
 answer_dialog() {

@@ -1,0 +1,32 @@
+# SPDX-License-Identifier: MIT
+# The program list window of vyr, driven as a learner drives it: places on its menu bar, and
+# typing a program. Sourced by an end-to-end script after x_session.sh; the caller sets `list`
+# to the window's id.
+
+# An item under a bar item is chosen with the arrow keys: Qt hands them to the menu that the
+# click opened, in order, however slowly the menu comes up.
+click() { xdotool mousemove --window "$list" "$1" "$2" click 1; }
+choose() {
+  click "$1" 8
+  local downs
+  for downs in $(seq "$2"); do xdotool key Down; done
+  xdotool key Return
+}
+menu_run() { click 87 8; }
+item_open() { choose 30 1; }
+item_save_as() { choose 30 3; }
+item_exit() { choose 30 4; }
+item_bmp() { choose 150 1; }
+item_jpg() { choose 150 2; }
+item_version() { choose 268 1; }
+
+# Types the file's lines into the list in place of its text.
+type_program() {
+  xdotool mousemove --window "$list" 150 200 click 1
+  xdotool key ctrl+a
+  local line
+  while IFS= read -r line; do
+    xdotool type --delay 2 -- "$line"
+    xdotool key Return
+  done <"$1"
+}
