@@ -9,10 +9,16 @@
 #                 dialog cancelled, SIGTERM, SIGHUP) is first copied, byte for byte, to
 #                 $XDG_STATE_HOME/vyr/recovered/YYYYMMDD-HHMMSS-NAME.vyr.
 #
-#   vyr_nothing_lost_e2e.sh VYR failing-line|recovery [SCREENS]
+#   vyr_nothing_lost_e2e.sh [--window-manager] VYR failing-line|recovery [SCREENS]
 #
+# With --window-manager the session has a real window manager (openbox), as a desktop has.
 # SCREENS, when given, is a folder that keeps a screenshot at each step.
 set -euo pipefail
+wm=""
+if [ "${1:-}" = --window-manager ]; then
+  wm=openbox
+  shift
+fi
 VYR=$(realpath "$1")
 MODE=$2
 SCREENS=${3:-}
@@ -36,7 +42,7 @@ finish() {
 }
 trap finish EXIT
 
-start_x 1280x1024x24
+start_x 1280x1024x24 "$wm"
 export XDG_STATE_HOME="$work/state"
 recovered="$XDG_STATE_HOME/vyr/recovered"
 
@@ -190,7 +196,9 @@ failing_line() {
   read -r _ _ _ height <<<"$band"
   screen 4-scrolled
   [ "$height" -eq "$row" ] || fail "line 50's mark is $height pixels high"
-  # Typing goes where the caret was, and takes the mark away.
+  # Typing goes where the caret was, and takes the mark away. Under a window manager the
+  # error window shown by the run has the focus: the learner goes back to the list first.
+  xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
   xdotool key Z
   [ "$(marked none)" = none ] || fail "the mark stayed after typing"
   item_save_as
