@@ -109,7 +109,7 @@ TFontFile PictureFontFile() {
 // no more than copying its strokes. Each thread that draws text has a font of its own, so
 // that threads never wait on each other while they draw; the glyphs are the same pixels
 // whichever thread renders them.
-class TFont : public TGlyphSource {
+class TFont final : public TGlyphSource {
  public:
   TFont() {
     const TFontFile file = PictureFontFile();

@@ -18,7 +18,7 @@ namespace {
 
 #include "glyph_table.inc"
 
-class TTableFont : public TGlyphSource {
+class TTableFont final : public TGlyphSource {
  public:
   TCell CellAt(int pixelSize) const override {
     CheckSize(pixelSize);
