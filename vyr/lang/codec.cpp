@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "codec.h"
-#include "utf8.h"
 
 #include <iconv.h>
 
@@ -12,8 +11,6 @@
 
 namespace vyr {
 
-using utf8::MarkAt;
-using utf8::ReadUtf8;
 namespace {
 
 // The form a code takes among the codes of its character: 0 for the preferred code, else the
@@ -161,38 +158,6 @@ char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mar
   return (c != 0 || b == 0) ? c : kRawByteBase + b;
 }
 
-std::string Utf8ToCp932(std::string_view utf8) {
-  const TTables& t = TTables::Get();
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto b = static_cast<unsigned char>(utf8[pos]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++pos;
-      continue;
-    }
-    char32_t c = ReadUtf8(utf8, pos);
-    if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
-      out.push_back(static_cast<char>(c - kRawByteBase));
-      continue;
-    }
-    if (IsFormMark(c)) continue;  // it follows no character that has a code in its block
-    int form = 0;
-    if (MarkAt(utf8, pos)) form = FormOfMark(ReadUtf8(utf8, pos));
-    int bytes = t.Encode(c, form);
-    if (bytes < 0 && form != 0) bytes = t.Encode(c, 0);
-    if (bytes < 0) {
-      out.push_back('?');  // a character the code page does not have
-    } else if (bytes > 0xFF) {
-      out.push_back(static_cast<char>(bytes >> 8));
-      out.push_back(static_cast<char>(bytes & 0xFF));
-    } else {
-      out.push_back(static_cast<char>(bytes));
-    }
-  }
-  return out;
-}
+int EncodeCp932Code(char32_t c, int form) { return TTables::Get().Encode(c, form); }
 
 }  // namespace vyr

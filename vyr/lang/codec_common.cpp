@@ -7,6 +7,7 @@ namespace vyr {
 
 using utf8::AppendUtf8;
 using utf8::MarkAt;
+using utf8::ReadUtf8;
 
 namespace {
 
@@ -58,6 +59,39 @@ std::string WithoutFormMarks(std::string_view utf8) {
       pos += 3;
     } else {
       out.push_back(utf8[pos++]);
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++pos;
+      continue;
+    }
+    const char32_t c = ReadUtf8(utf8, pos);
+    if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
+      out.push_back(static_cast<char>(c - kRawByteBase));
+      continue;
+    }
+    if (IsFormMark(c)) continue;  // it follows no character that has a code in its block
+    int form = 0;
+    if (MarkAt(utf8, pos)) form = static_cast<int>(ReadUtf8(utf8, pos) - kMarkNecRow13) + 1;
+    int bytes = EncodeCp932Code(c, form);
+    if (bytes < 0 && form != 0) bytes = EncodeCp932Code(c, 0);
+    if (bytes < 0) {
+      out.push_back('?');  // a character the code page does not have
+    } else if (bytes > 0xFF) {
+      out.push_back(static_cast<char>(bytes >> 8));
+      out.push_back(static_cast<char>(bytes & 0xFF));
+    } else {
+      out.push_back(static_cast<char>(bytes));
     }
   }
   return out;

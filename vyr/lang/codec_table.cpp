@@ -8,12 +8,9 @@
 #include <utility>
 
 #include "codec.h"
-#include "utf8.h"
 
 namespace vyr {
 
-using utf8::MarkAt;
-using utf8::ReadUtf8;
 namespace {
 
 #include "cp932_table.inc"
@@ -26,15 +23,6 @@ const TDoubleCode* DoubleAt(std::string_view bytes, std::size_t pos) {
   const auto* it = std::lower_bound(std::begin(kDecodeDouble), std::end(kDecodeDouble), key,
                                     [](const TDoubleCode& code, std::uint16_t k) { return code.bytes < k; });
   return it != std::end(kDecodeDouble) && it->bytes == key ? it : nullptr;
-}
-
-// The bytes of a character in a form (0xXX or 0xLLTT), or -1 when the code page has none.
-int Encode(char32_t c, int form) {
-  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), std::pair{c, form},
-                                    [](const TEncoding& e, std::pair<char32_t, int> k) {
-                                      return std::pair{e.c, static_cast<int>(e.form)} < k;
-                                    });
-  return it != std::end(kEncode) && it->c == c && it->form == form ? it->bytes : -1;
 }
 
 char32_t MarkOfForm(int form) { return form == 0 ? 0 : kMarkNecRow13 + static_cast<char32_t>(form - 1); }
@@ -51,37 +39,12 @@ char32_t DecodeCp932Char(std::string_view bytes, std::size_t& pos, char32_t& mar
   return kDecodeSingle[static_cast<unsigned char>(bytes[pos++])];
 }
 
-std::string Utf8ToCp932(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[pos]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++pos;
-      continue;
-    }
-    const char32_t c = ReadUtf8(utf8, pos);
-    if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
-      out.push_back(static_cast<char>(c - kRawByteBase));
-      continue;
-    }
-    if (IsFormMark(c)) continue;  // it follows no character that has a code in its block
-    int form = 0;
-    if (MarkAt(utf8, pos)) form = static_cast<int>(ReadUtf8(utf8, pos) - kMarkNecRow13) + 1;
-    int bytes = Encode(c, form);
-    if (bytes < 0 && form != 0) bytes = Encode(c, 0);
-    if (bytes < 0) {
-      out.push_back('?');  // a character the code page does not have
-    } else if (bytes > 0xFF) {
-      out.push_back(static_cast<char>(bytes >> 8));
-      out.push_back(static_cast<char>(bytes & 0xFF));
-    } else {
-      out.push_back(static_cast<char>(bytes));
-    }
-  }
-  return out;
+int EncodeCp932Code(char32_t c, int form) {
+  const auto* it = std::lower_bound(std::begin(kEncode), std::end(kEncode), std::pair{c, form},
+                                    [](const TEncoding& e, std::pair<char32_t, int> k) {
+                                      return std::pair{e.c, static_cast<int>(e.form)} < k;
+                                    });
+  return it != std::end(kEncode) && it->c == c && it->form == form ? it->bytes : -1;
 }
 
 }  // namespace vyr
