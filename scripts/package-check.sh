@@ -126,7 +126,9 @@ dom=$(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$work/chro
 grep -q 'data-ready="true"' <<<"$dom" || fail "the installed page /usr/share/vyr-web/index.html does not start in chromium"
 echo "ok: /usr/share/vyr-web/index.html starts in chromium"
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>"$work/xvfb.log")
+# -noreset: the server stays as it is when the editor, its last client, ends and the mixer
+# connects next.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$work/xvfb.log")
 xvfb_pid=$!
 read -r -t 20 display <&3 || fail "Xvfb did not start"
 export DISPLAY=":$display"
