@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -58,29 +57,6 @@ QLineEdit* AddEdit(QWidget* parent, const char* name, const QRect& place) {
   edit->setGeometry(place);
   return edit;
 }
-
-// The error window as the run driver sees it, noting the number of the line that the first
-// error line names ("%3d行：…").
-class TFailingLineWatch : public vyr::TErrorWindowOps {
- public:
-  explicit TFailingLineWatch(vyr::TErrorWindowOps& window) : window_(window) {}
-  void Clear() override { window_.Clear(); }
-  void Add(std::string_view line) override {
-    window_.Add(line);
-    if (line_ != 0) return;
-    const std::size_t digits = line.find_first_not_of(' ');
-    if (digits != std::string_view::npos) {
-      std::from_chars(line.data() + digits, line.data() + line.size(), line_);
-    }
-  }
-  void Show() override { window_.Show(); }
-  void Hide() override { window_.Hide(); }
-  int Line() const { return line_; }
-
- private:
-  vyr::TErrorWindowOps& window_;
-  int line_ = 0;
-};
 
 }  // namespace
 
@@ -249,10 +225,10 @@ void TFormM::Memo1KeyUp() { Mmln->setText(QString::number(Memo1->CaretLine())); 
 
 void TFormM::N4Click() {
   Memo1->ClearMarkedLine();
-  TFailingLineWatch errors(*formE_);
   vyr::TTextListing listing(Memo1->ListingBytes());
+  vyr::TRunResult result;
   try {
-    vyr::RunProgram(listing, errors, *formG_, formG_->Picture);
+    result = vyr::RunProgram(listing, *formE_, *formG_, formG_->Picture);
   } catch (...) {
     // What the run normalised before it failed stays normalised, as it would have had the
     // run edited the list line by line.
@@ -260,8 +236,8 @@ void TFormM::N4Click() {
     throw;
   }
   WriteListingBack(listing);
-  // The line numbers of the error window count the lines as written back.
-  if (errors.Line() > 0) Memo1->MarkLine(errors.Line());
+  // The failing line's number counts the lines as written back.
+  if (result.Failed()) Memo1->MarkLine(result.line);
 }
 
 void TFormM::WriteListingBack(const vyr::TTextListing& listing) {

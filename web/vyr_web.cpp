@@ -29,8 +29,9 @@ TSession& TheSession() {
   return session;
 }
 
-enum TSlot { kText, kErrors, kFailure, kSlots };
-std::string slots[kSlots];
+enum TSlot { slText, slErrors, slFailure, slCount };
+std::string slots[slCount];
+int failingLine = 0;  // see vyr_failing_line
 std::vector<std::uint8_t> bytesOut;
 
 std::string_view In(const char* data, int size) { return {data, static_cast<std::size_t>(size)}; }
@@ -58,27 +59,32 @@ EMSCRIPTEN_KEEPALIVE int vyr_run(const char* utf8, int size) {
   TSession& s = TheSession();
   vyr::TTextListing listing(vyr::Utf8ToCp932(In(utf8, size)));
   int result = 0;
-  slots[kFailure].clear();
+  slots[slFailure].clear();
+  failingLine = 0;
   try {
-    vyr::RunProgram(listing, s.errors, s.graphics, s.picture);
+    failingLine = vyr::RunProgram(listing, s.errors, s.graphics, s.picture).line;
     result = s.errors.visible ? 1 : 0;
   } catch (const vyr::TVyrError& e) {
-    slots[kFailure] = e.what();
+    slots[slFailure] = e.what();
     result = 2;
   } catch (const std::bad_alloc&) {
-    slots[kFailure] = "メモリが足りません";
+    slots[slFailure] = "メモリが足りません";
     result = 2;
   }
-  slots[kText] = vyr::Cp932ToMarkedUtf8(listing.Text());
-  slots[kErrors] = ErrorLines(s.errors);
+  slots[slText] = vyr::Cp932ToMarkedUtf8(listing.Text());
+  slots[slErrors] = ErrorLines(s.errors);
   return result;
 }
+
+// The line the last run could not run, counted from 1 in its normalised listing, for the page
+// to mark; 0 when it met none, also when the error window still shows an earlier run's line.
+EMSCRIPTEN_KEEPALIVE int vyr_failing_line() { return failingLine; }
 
 // The error window's close button: empties its list and hides it.
 EMSCRIPTEN_KEEPALIVE void vyr_close_errors() {
   TheSession().errors.Clear();
   TheSession().errors.Hide();
-  slots[kErrors].clear();
+  slots[slErrors].clear();
 }
 
 // The picture, three bytes a pixel (red, green, blue), rows from the top.
@@ -97,15 +103,15 @@ EMSCRIPTEN_KEEPALIVE int vyr_bmp() {
 // The text that a program file's bytes give, as the open command reads them, to the text slot;
 // each second code of a character keeps its form mark, so that a save gives back its bytes.
 EMSCRIPTEN_KEEPALIVE int vyr_open(const char* bytes, int size) {
-  slots[kText] = vyr::Cp932ToMarkedUtf8(vyr::ProgramTextFromBytes(In(bytes, size)));
-  return vyr_slot_size(kText);
+  slots[slText] = vyr::Cp932ToMarkedUtf8(vyr::ProgramTextFromBytes(In(bytes, size)));
+  return vyr_slot_size(slText);
 }
 
 // The text of code page 932 bytes that the list itself put on the clipboard, marks included,
 // to the text slot.
 EMSCRIPTEN_KEEPALIVE int vyr_list_text(const char* bytes, int size) {
-  slots[kText] = vyr::Cp932ToMarkedUtf8(In(bytes, size));
-  return vyr_slot_size(kText);
+  slots[slText] = vyr::Cp932ToMarkedUtf8(In(bytes, size));
+  return vyr_slot_size(slText);
 }
 
 // The program file's bytes for the text, to the bytes slot; gives their number.
@@ -119,21 +125,21 @@ EMSCRIPTEN_KEEPALIVE int vyr_save(const char* utf8, int size) {
 // character in its preferred form, with no mark, and every character that code page 932
 // lacks as "?".
 EMSCRIPTEN_KEEPALIVE int vyr_storable(const char* utf8, int size) {
-  slots[kText] = vyr::Cp932ToUtf8(vyr::Utf8ToCp932(vyr::WithoutFormMarks(In(utf8, size))));
-  return vyr_slot_size(kText);
+  slots[slText] = vyr::Cp932ToUtf8(vyr::Utf8ToCp932(vyr::WithoutFormMarks(In(utf8, size))));
+  return vyr_slot_size(slText);
 }
 
 // The name a download takes: the extension rule applied to the name, to the text slot. The
 // extension ends with a zero byte.
 EMSCRIPTEN_KEEPALIVE int vyr_with_extension(const char* name, int size, const char* extension) {
-  slots[kText] = vyr::ApplyExtensionRule(In(name, size), extension);
-  return vyr_slot_size(kText);
+  slots[slText] = vyr::ApplyExtensionRule(In(name, size), extension);
+  return vyr_slot_size(slText);
 }
 
 // The base name of a file name, to the text slot.
 EMSCRIPTEN_KEEPALIVE int vyr_base_name(const char* name, int size) {
-  slots[kText] = vyr::BaseName(In(name, size));
-  return vyr_slot_size(kText);
+  slots[slText] = vyr::BaseName(In(name, size));
+  return vyr_slot_size(slText);
 }
 
 }  // extern "C"

@@ -3,11 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <tuple>
+
 #include "codec.h"
 #include "pixels.h"
 #include "primitives.h"
+#include "scratch_folder.h"
 
 namespace vyr {
+
+// Readable failure messages for the walk's records (found by GoogleTest in their namespace).
+static void PrintTo(const TRunResult& r, std::ostream* out) {
+  *out << "{end " << int{r.end} << ", line " << r.line << ", \"" << Cp932ToUtf8(r.message) << "\"}";
+}
+static void PrintTo(const TRunStep& s, std::ostream* out) {
+  *out << "{line " << s.line << ", kind " << int{s.kind} << ", values";
+  for (const std::int32_t v : s.values) *out << ' ' << v;
+  *out << ", \"" << Cp932ToUtf8(s.text) << "\"}";
+}
+
 namespace {
 
 struct TSession {
@@ -190,6 +207,109 @@ TEST(RunProgram, TextAndPaintAfterText) {
   run("text 0 480 0 abc\r\npaint 300 300 1 0");
   EXPECT_EQ(run.At(300, 300), 0xFF0000u);
   EXPECT_FALSE(run.errors.visible);
+}
+
+// One listing of each end, as a user would type it, and the record of its run.
+const struct TEndCase {
+  const char* listing;  // UTF-8
+  TRunEnd end;
+  int line;
+  const char* message;  // UTF-8
+} kEndCases[] = {
+    {"\r\n", reEmptyLine, 0, ""},
+    {"", reNothingToRun, 0, ""},
+    {"\r\n\r\n", reNothingToRun, 0, ""},
+    {"   \r\nLINE 0 0 10 10 0", reNothingToRun, 0, ""},
+    {"end\r\nLINE 0 0 10 10 0", reEndFirst, 0, ""},
+    {"LINE 0 0 10 0 1\r\nENDING\r\nLINE 0 5 10 5 1\r\nBAD", reEndStatement, 0, ""},
+    {"LINE 0 0 10 0 1\r\nrem", reLastLine, 0, ""},
+    {"REM\r\n\r\nLINE 0 0 10 0 1\r\n  foo 1", reUnknownStatement, 3, "命令の間違い"},
+    {"REM\r\n\r\nREM\r\ncircle 1 2 999 0\r\nFOO", reBadArguments, 3, "\"999\"は範囲外の数字です"},
+};
+
+TEST(RunProgram, TellsHowTheRunEnded) {
+  for (const TEndCase& c : kEndCases) {
+    TSession run;
+    TTextListing listing(Utf8ToCp932(c.listing));
+    const TRunResult result = RunProgram(listing, run.errors, run.graphics, run.picture);
+    EXPECT_EQ(result, (TRunResult{c.end, c.line, Utf8ToCp932(c.message)})) << c.listing;
+    EXPECT_EQ(result.Failed(), c.line > 0) << c.listing;
+  }
+}
+
+// A session as an earlier failing run left it: a drawing on the picture and an error shown,
+// so that what a run clears and what it leaves alone both show.
+struct TUsedSession {
+  TUsedSession() {
+    DrawLine(picture.Get(), {0, 5, 10, 5, 1});
+    errors.lines = {"old"};
+    errors.visible = true;
+  }
+  // What a caller sees of the run but the picture.
+  auto Seen(const TTextListing& listing) const {
+    return std::tuple(listing.Text(), errors.lines, errors.visible, graphics.visible);
+  }
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
+};
+
+// Walks the program one line at a time and runs it at once, each on a session of its own,
+// and expects the same of both; the steps must name the lines in order.
+void ExpectWalkIsTheRun(const std::string& program, const std::string& name) {
+  TUsedSession run;
+  TTextListing runListing(program);
+  const TRunResult runResult = RunProgram(runListing, run.errors, run.graphics, run.picture);
+
+  TUsedSession walked;
+  TTextListing walkedListing(program);
+  TRunWalk walk(walkedListing, walked.errors, walked.graphics, walked.picture);
+  int steps = 0;
+  while (!walk.Finished()) EXPECT_EQ(walk.Step().line, ++steps) << name;
+
+  EXPECT_EQ(walk.Result(), runResult) << name;
+  if (runResult.Failed()) {
+    EXPECT_EQ(runResult.line, steps) << name << ": the failing line is the last step";
+  }
+  EXPECT_EQ(walked.Seen(walkedListing), run.Seen(runListing)) << name;
+  EXPECT_TRUE(testing::SamePixels(walked.picture.Get(), run.picture.Get())) << name;
+}
+
+TEST(TRunWalk, WalkedToItsEndIsTheRunOfEverySample) {
+  std::vector<std::filesystem::path> samples;
+  for (const auto& entry : std::filesystem::directory_iterator(VYR_EXAMPLES_DIR))
+    if (entry.path().extension() == ".vyr") samples.push_back(entry.path());
+  std::sort(samples.begin(), samples.end());
+  ASSERT_FALSE(samples.empty());
+  for (const auto& sample : samples)
+    ExpectWalkIsTheRun(testing::ReadBytes(sample.string()), sample.filename().string());
+}
+
+TEST(TRunWalk, WalkedToItsEndIsTheRunOfEveryEnd) {
+  for (const TEndCase& c : kEndCases) ExpectWalkIsTheRun(Utf8ToCp932(c.listing), c.listing);
+}
+
+TEST(TRunWalk, EachStepTellsWhatItHandedThePrimitive) {
+  TTextListing listing(Utf8ToCp932("rem\r\nline 0 0 10 0 1\r\ntext 5 60 2 やあ x\r\nbox 1 2 3\r\nLINE 1 1 1 1 1"));
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
+  TRunWalk walk(listing, errors, graphics, picture);
+  // TEXT takes three values: the rest are what LINE left there.
+  const TRunStep expected[] = {
+      {1, skRem, {}, ""},
+      {2, skLine, {0, 0, 10, 0, 1, 0}, ""},
+      {3, skText, {5, 60, 2, 0, 1, 0}, Utf8ToCp932("やあ X")},
+      {4, skBox, {}, ""},
+  };
+  for (const TRunStep& e : expected) {
+    ASSERT_FALSE(walk.Finished()) << e.line;
+    EXPECT_EQ(walk.Step(), e) << e.line;
+  }
+  EXPECT_TRUE(walk.Finished());
+  EXPECT_EQ(walk.Result(), (TRunResult{reBadArguments, 4, Utf8ToCp932("設定値が足りません")}));
+  EXPECT_EQ(errors.lines, std::vector<std::string>{ErrorLine(walk.Result())});
+  EXPECT_EQ(testing::At(picture.Get(), 0, 0), 0xFF0000u) << "the LINE was drawn before the walk stopped";
 }
 
 }  // namespace

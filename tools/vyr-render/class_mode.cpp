@@ -26,7 +26,6 @@
 #include "class_paths.h"
 #include "files.h"
 #include "lang.h"
-#include "messages.h"
 
 namespace vyr::render {
 namespace {
@@ -163,18 +162,13 @@ TDone TClassRun::Process(std::size_t k) const {
     TErrorList errors;
     TGraphicsState graphics;
     TPicture picture;
-    RunProgram(listing, errors, graphics, picture);
+    const TRunResult result = RunProgram(listing, errors, graphics, picture);
     o.lines = listing.Count();
-    if (errors.visible && !errors.lines.empty()) {
-      const std::string& line = errors.lines.front();
+    if (result.Failed()) {
       o.status = TClassStatus::csError;
-      o.errorText = Cp932ToUtf8(line);
-      std::size_t at = line.find_first_not_of(' ');
-      for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
-        o.errorLine = o.errorLine * 10 + (line[at] - '0');
-      }
-      const std::size_t suffix = line.find(msg::kLineSuffix);
-      if (suffix != std::string::npos) o.message = Cp932ToUtf8(line.substr(suffix + msg::kLineSuffix.size()));
+      o.errorText = Cp932ToUtf8(ErrorLine(result));
+      o.errorLine = result.line;
+      o.message = Cp932ToUtf8(result.message);
     }
 
     if (const int code = MakeFolders(options_.outdir, pictures_[k]); code != 0) {

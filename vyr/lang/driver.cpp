@@ -5,21 +5,12 @@
 
 #include "classifier.h"
 #include "codec.h"
+#include "contract.h"
 #include "messages.h"
-#include "parser.h"
 #include "primitives.h"
 
 namespace vyr {
 namespace {
-
-// The error line: the line number in a field of three, "行：" and the message.
-std::string ErrorLine(int lineNumber, std::string_view message) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%3d", lineNumber);
-  std::string line(number);
-  line.append(msg::kLineSuffix).append(message);
-  return line;
-}
 
 void Dispatch(TStatementKind kind, const TParseResult& p, TSurface& s) {
   switch (kind) {
@@ -55,9 +46,21 @@ std::string UpperLine(std::string_view line) {
   return out;
 }
 
-void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOps& graphics, TPicture& picture) {
+std::string ErrorLine(const TRunResult& result) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%3d", result.line);
+  std::string line(number);
+  line.append(msg::kLineSuffix).append(result.message);
+  return line;
+}
+
+TRunWalk::TRunWalk(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOps& graphics, TPicture& picture)
+    : listing_(listing), errors_(errors) {
   if (!graphics.IsVisible()) graphics.Show();
-  if (listing.Count() == 1 && listing.Line(0).empty()) return;
+  if (listing.Count() == 1 && listing.Line(0).empty()) {
+    Finish(reEmptyLine);
+    return;
+  }
 
   listing.DeleteEmptyLines();
   // Both passes write every line back, whether or not it changed.
@@ -68,31 +71,53 @@ void RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOp
 
   errors.Clear();
   errors.Hide();
-  if (listing.Count() == 0) return;
-  const std::string first = listing.Line(0);
-  if (first.empty() || ClassifyStatement(first) == skEnd) return;
-
-  TSurface& surface = picture.Get();
-  ClearPicture(surface);
-  TParseResult result;
-  for (int i = 0; i < listing.Count(); ++i) {
-    const std::string line = listing.Line(i);
-    const TStatementKind kind = ClassifyStatement(line);
-    if (kind == skRem) continue;
-    if (kind == skEnd) return;
-    if (kind == skUnknown) {
-      errors.Show();
-      errors.Add(ErrorLine(i + 1, msg::kBadStatement));
-      return;
-    }
-    ParseStatement(line, result);
-    if (!result.ErrorText.empty()) {
-      errors.Show();
-      errors.Add(ErrorLine(i + 1, result.ErrorText));
-      return;
-    }
-    Dispatch(kind, result, surface);
+  const std::string first = listing.Count() == 0 ? std::string() : listing.Line(0);
+  if (first.empty()) {
+    Finish(reNothingToRun);
+  } else if (ClassifyStatement(first) == skEnd) {
+    Finish(reEndFirst);
+  } else {
+    surface_ = &picture.Get();
+    ClearPicture(*surface_);
   }
+}
+
+void TRunWalk::Fail(TRunEnd end, int line, std::string_view message) {
+  result_.line = line;
+  result_.message = message;
+  Finish(end);
+  errors_.Show();
+  errors_.Add(ErrorLine(result_));
+}
+
+TRunStep TRunWalk::Step() {
+  VYR_ASSERT(!finished_);
+  TRunStep step;
+  step.line = ++next_;
+  const std::string line = listing_.Line(step.line - 1);
+  step.kind = ClassifyStatement(line);
+  switch (step.kind) {
+    case skRem: break;
+    case skEnd: Finish(reEndStatement); return step;
+    case skUnknown: Fail(reUnknownStatement, step.line, msg::kBadStatement); return step;
+    default:
+      ParseStatement(line, parsed_);
+      if (!parsed_.ErrorText.empty()) {
+        Fail(reBadArguments, step.line, parsed_.ErrorText);
+        return step;
+      }
+      Dispatch(step.kind, parsed_, *surface_);
+      step.values = parsed_.Values;
+      if (step.kind == skText) step.text = parsed_.Text;
+  }
+  if (next_ >= listing_.Count()) Finish(reLastLine);
+  return step;
+}
+
+TRunResult RunProgram(TListingOps& listing, TErrorWindowOps& errors, TGraphicsWindowOps& graphics, TPicture& picture) {
+  TRunWalk walk(listing, errors, graphics, picture);
+  while (!walk.Finished()) walk.Step();
+  return walk.Result();
 }
 
 }  // namespace vyr
