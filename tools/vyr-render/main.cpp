@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,9 +145,18 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
   std::string classOption;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](const std::string& name) {
-      if (i + 1 >= argc) throw Usage("option " + name + " needs a value");
-      return std::string(argv[++i]);
+    // The value when arg is the option NAME, or its short form: the next argument after either
+    // alone, else what follows NAME= or the short form (-oVALUE). Nothing for another option.
+    auto valueOf = [&](std::string_view name, std::string_view shortName = {}) -> std::optional<std::string> {
+      if (arg == name || (!shortName.empty() && arg == shortName)) {
+        if (i + 1 >= argc) throw Usage("option " + arg + " needs a value");
+        return argv[++i];
+      }
+      if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+        return arg.substr(name.size() + 1);
+      }
+      if (!shortName.empty() && arg.starts_with(shortName)) return arg.substr(shortName.size());
+      return std::nullopt;
     };
     if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
       o.programs.push_back(arg);
@@ -158,27 +168,20 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (arg == "--version") {
       std::cout << "vyr-render " VYR_VERSION "\n";
       return false;
-    } else if (arg == "-o" || arg == "--output") {
-      o.picture = value(arg);
-    } else if (arg.starts_with("--output=")) {
-      o.picture = arg.substr(9);
-    } else if (arg.starts_with("-o")) {
-      o.picture = arg.substr(2);
-    } else if (arg == "--listing") {
-      o.listing = value(arg);
-    } else if (arg.starts_with("--listing=")) {
-      o.listing = arg.substr(10);
-    } else if (arg == "--class" || arg.starts_with("--class=")) {
-      o.klass.outdir = arg == "--class" ? value(arg) : arg.substr(8);
+    } else if (auto picture = valueOf("--output", "-o")) {
+      o.picture = *picture;
+    } else if (auto listing = valueOf("--listing")) {
+      o.listing = *listing;
+    } else if (auto outdir = valueOf("--class")) {
+      o.klass.outdir = *outdir;
       if (o.klass.outdir.empty()) throw Usage("--class needs a folder name");
       o.classMode = true;
-    } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
-      o.klass.jobs = JobsOf(arg == "--jobs" ? value(arg) : arg.substr(7));
+    } else if (auto jobs = valueOf("--jobs")) {
+      o.klass.jobs = JobsOf(*jobs);
       classOnly = true, classOption = "--jobs";
-    } else if (arg == "--format" || arg.starts_with("--format=")) {
-      const std::string word = arg == "--format" ? value(arg) : arg.substr(9);
-      o.klass.format = vyr::PictureFormatOfWord(word);
-      if (o.klass.format == nullptr) throw Usage("--format takes " + OneOf(FormatWords()) + ", not '" + word + "'");
+    } else if (auto word = valueOf("--format")) {
+      o.klass.format = vyr::PictureFormatOfWord(*word);
+      if (o.klass.format == nullptr) throw Usage("--format takes " + OneOf(FormatWords()) + ", not '" + *word + "'");
       classOnly = true, classOption = "--format";
     } else if (arg == "--errors-first") {
       o.klass.errorsFirst = true;
