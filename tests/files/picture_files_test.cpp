@@ -299,6 +299,35 @@ TEST(WritePictureFiles, WriteTheEncodingsAndReplaceOldFiles) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"pic.bmp", "pic.jpg", "pic.png"}));
 }
 
+// The extension is the last name's, in any case; the word is one exact spelling.
+TEST(PictureFormats, TheExtensionOrTheWordChoosesTheWriter) {
+  const struct {
+    const char* path;
+    TPictureWriter writer;  // null: no format
+  } paths[] = {
+      {"a.bmp", WriteBmpFile},     {"b.PNG", WritePngFile},   {"c.jpg", WriteJpegFile},
+      {"d.JPEG", WriteJpegFile},   {"e.Jpeg", WriteJpegFile}, {"dir/.png", WritePngFile},
+      {"x.gif.bmp", WriteBmpFile}, {"x.png.gif", nullptr},    {"pic.png/x", nullptr},
+      {"noext", nullptr},          {"x.", nullptr},           {"", nullptr},
+      {"x.pngx", nullptr},         {"x.jp", nullptr},
+  };
+  for (const auto& c : paths) {
+    const TPictureFormat* format = PictureFormatOfPath(c.path);
+    EXPECT_EQ(format != nullptr ? format->write : nullptr, c.writer) << c.path;
+  }
+  const struct {
+    const char* word;
+    TPictureWriter writer;
+  } words[] = {
+      {"bmp", WriteBmpFile}, {"jpg", WriteJpegFile}, {"png", WritePngFile}, {"jpeg", nullptr},
+      {"PNG", nullptr},      {".png", nullptr},      {"", nullptr},
+  };
+  for (const auto& c : words) {
+    const TPictureFormat* format = PictureFormatOfWord(c.word);
+    EXPECT_EQ(format != nullptr ? format->write : nullptr, c.writer) << c.word;
+  }
+}
+
 TEST(WritePictureFiles, RefuseAFolderAsTheName) {
   const TScratchFolder folder;
   const std::string path = folder / "pic.bmp";

@@ -246,6 +246,23 @@ TEST_F(TClassMode, ExitStatusOverTheWholeClass) {
   EXPECT_NE(Slurp(dir_ / "o3/index.html").find("failed"), std::string::npos);
 }
 
+// Each format word gives its extension and the very bytes the single-picture mode saves.
+TEST_F(TClassMode, EachFormatWritesWhatTheSinglePictureModeWrites) {
+  Program("c/house.vyr", "BOX 100 50 300 200 0\r\nCIRCLE 450 350 60 6\r\nTEXT 20 460 0 日本\r\n");
+  const struct {
+    const char* word;
+    const char* extension;
+  } cases[] = {{"png", ".png"}, {"bmp", ".bmp"}, {"jpg", ".jpg"}};
+  for (const auto& c : cases) {
+    const std::string out = std::string("o-") + c.word, single = std::string("single") + c.extension;
+    ASSERT_EQ(Render({"--class", out, "--format", c.word, "c"}).status, 0) << c.word;
+    ASSERT_EQ(Render({"-o", single, "c/house.vyr"}).status, 0) << c.word;
+    const fs::path picture = dir_ / out / (std::string("house") + c.extension);
+    ASSERT_TRUE(fs::exists(picture)) << picture;
+    EXPECT_EQ(Slurp(picture), Slurp(dir_ / single)) << c.word;
+  }
+}
+
 // The report and the page are written as the programs are done: one that cannot be written
 // is named, the other and the pictures are still made, and no temporary file stays behind.
 TEST_F(TClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {

@@ -182,6 +182,31 @@ TEST_F(TVyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
   EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 
+// The help and the refusals list the formats the same way, in words a user can type back.
+TEST_F(TVyrRender, TheFormatsAreListedAsTheyAreAccepted) {
+  const std::string help = Render({"--help"}).out;
+  for (const char* line : {
+           "       vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] PROGRAM|FOLDER...\n",
+           "  -o, --output PICTURE  save the picture after the last run: .bmp, .jpg, .jpeg or .png\n",
+           "      --format FORMAT   png (default), bmp or jpg\n",
+       }) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  const auto prog = Program("p.vyr", "LINE 0 0 10 10 1\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-o", "x.gif", prog}, "cannot tell the picture format of 'x.gif': use .bmp, .jpg, .jpeg or .png"},
+      {{"--class", Path("o").string(), "--format=jpeg", prog}, "--format takes png, bmp or jpg, not 'jpeg'"},
+  };
+  for (const auto& c : cases) {
+    const TResult r = Render(c.args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err, "vyr-render: " + c.err + "\nTry 'vyr-render --help'.\n");
+  }
+}
+
 TEST_F(TVyrRender, HelpAndVersion) {
   TResult r = Render({"--help"});
   EXPECT_EQ(r.status, 0);

@@ -174,14 +174,7 @@ TDone TClassRun::Process(std::size_t k) const {
     if (const int code = MakeFolders(options_.outdir, pictures_[k]); code != 0) {
       throw TVyrError("cannot make the folder for '" + DisplayPath(target) + "'", code);
     }
-    const TSurface& surface = picture.Get();
-    if (options_.format == "bmp") {
-      WriteBmpFile(target, surface);
-    } else if (options_.format == "jpg") {
-      WriteJpegFile(target, surface);
-    } else {
-      WritePngFile(target, surface);
-    }
+    options_.format->write(target, picture.Get());
   } catch (const TVyrError& e) {
     o.status = TClassStatus::csFailed;
     o.message = ReplaceAll(e.what(), target, DisplayPath(target));
@@ -383,7 +376,7 @@ int RunClass(const TClassOptions& options) {
   }
   std::vector<std::string> pictures;
   try {
-    pictures = PictureNames(found.programs, "." + options.format);
+    pictures = PictureNames(found.programs, options.format->extensions.front());
   } catch (const TVyrError& e) {
     throw TVyrError(Usage(e.what()));
   }

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "picture_files.h"
+
 namespace vyr::render {
 
 struct TClassOptions {
   std::string outdir;
   int jobs = 0;                        // programs run at once; 0 for one per processor
-  std::string format = "png";          // "png", "bmp" or "jpg": the pictures' format and extension
   bool errorsFirst = false;            // the page shows the cards with an error or a failure first
   std::vector<std::string> arguments;  // programs and folders, in order
+  // The pictures' format; each picture is given its first extension.
+  const TPictureFormat* format = PictureFormatOfWord("png");
 };
 
 // Runs the class and gives the exit status: 2 when a program could not be read or a picture,

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "class_mode.h"
@@ -28,73 +30,96 @@ constexpr int kExitClean = 0;
 constexpr int kExitErrorShown = 1;
 constexpr int kExitFailure = 2;
 
-const char kUsage[] =
-    "usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM...\n"
-    "       vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] PROGRAM|FOLDER...\n"
-    "\n"
-    "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
-    "as one press of the run command each, and prints the error window's lines to\n"
-    "standard error after every run that shows it.\n"
-    "\n"
-    "  -o, --output PICTURE  save the picture after the last run: .bmp, .jpg, .jpeg or .png\n"
-    "      --listing FILE    write the last program's listing as its run normalised it\n"
-    "      --help            show this help\n"
-    "      --version         show the version\n"
-    "\n"
-    "Exit status: 0 when the last run showed no error, 1 when it did, 2 for a usage error\n"
-    "or a file that cannot be read or written.\n"
-    "\n"
-    "Class mode (--class): runs every program of a class on its own, as if vyr had just been\n"
-    "started, the file opened and the run command chosen once, and saves its picture in OUTDIR.\n"
-    "A FOLDER stands for every file under it, at any depth, whose name ends in .vyr (any case),\n"
-    "in natural order (learner2 before learner10); links to folders are not followed.\n"
-    "\n"
-    "      --class OUTDIR    the folder for the pictures, report.csv and index.html; made if\n"
-    "                        missing (its parent must exist). Each picture's path is the\n"
-    "                        program's below the deepest folder that holds all the programs,\n"
-    "                        with the format's extension in place of .vyr\n"
-    "      --jobs N          run N programs at once (default: the number of processors); the\n"
-    "                        files written are the same whatever N\n"
-    "      --format FORMAT   png (default), bmp or jpg\n"
-    "      --errors-first    show the programs with an error or a failure first on the page\n"
-    "\n"
-    "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
-    "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
-    "showed an error), unreadable (the program could not be read) or failed (its picture\n"
-    "could not be written). index.html shows every picture with its path, status, error line\n"
-    "and listing, and needs nothing but the pictures beside it. -, -o and --listing cannot\n"
-    "be used with --class. Exit status: 2 for a usage error, or when a program could not be\n"
-    "read or a picture, the report or the page could not be written (each named on standard\n"
-    "error; the others are still done); else 1 when some program showed an error; else 0.\n";
+// The format words as the help and the messages give them: the class mode's default first.
+std::vector<std::string> FormatWords() {
+  const vyr::TPictureFormat* byDefault = vyr::render::TClassOptions{}.format;
+  std::vector<std::string> words{std::string(byDefault->word)};
+  for (const vyr::TPictureFormat& format : vyr::kPictureFormats) {
+    if (&format != byDefault) words.emplace_back(format.word);
+  }
+  return words;
+}
 
-enum class TPictureFormat { pfNone, pfBmp, pfJpeg, pfPng };
+std::vector<std::string> PictureExtensions() {
+  std::vector<std::string> extensions;
+  for (const vyr::TPictureFormat& format : vyr::kPictureFormats) {
+    for (const std::string_view extension : format.extensions) {
+      if (!extension.empty()) extensions.emplace_back(extension);
+    }
+  }
+  return extensions;
+}
+
+// The items with one separator between each two, and another before the last.
+std::string Joined(const std::vector<std::string>& items, std::string_view between, std::string_view beforeLast) {
+  std::string text;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) text += k + 1 == items.size() ? beforeLast : between;
+    text += items[k];
+  }
+  return text;
+}
+
+// "a, b or c"
+std::string OneOf(const std::vector<std::string>& items) { return Joined(items, ", ", " or "); }
+
+std::string UsageText() {
+  std::vector<std::string> words = FormatWords();
+  const std::string choice = Joined(words, "|", "|");
+  words.front() += " (default)";
+  return "usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM...\n"
+         "       vyr-render --class OUTDIR [--jobs N] [--format " +
+         choice +
+         "] [--errors-first] PROGRAM|FOLDER...\n"
+         "\n"
+         "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
+         "as one press of the run command each, and prints the error window's lines to\n"
+         "standard error after every run that shows it.\n"
+         "\n"
+         "  -o, --output PICTURE  save the picture after the last run: " +
+         OneOf(PictureExtensions()) +
+         "\n"
+         "      --listing FILE    write the last program's listing as its run normalised it\n"
+         "      --help            show this help\n"
+         "      --version         show the version\n"
+         "\n"
+         "Exit status: 0 when the last run showed no error, 1 when it did, 2 for a usage error\n"
+         "or a file that cannot be read or written.\n"
+         "\n"
+         "Class mode (--class): runs every program of a class on its own, as if vyr had just been\n"
+         "started, the file opened and the run command chosen once, and saves its picture in OUTDIR.\n"
+         "A FOLDER stands for every file under it, at any depth, whose name ends in .vyr (any case),\n"
+         "in natural order (learner2 before learner10); links to folders are not followed.\n"
+         "\n"
+         "      --class OUTDIR    the folder for the pictures, report.csv and index.html; made if\n"
+         "                        missing (its parent must exist). Each picture's path is the\n"
+         "                        program's below the deepest folder that holds all the programs,\n"
+         "                        with the format's extension in place of .vyr\n"
+         "      --jobs N          run N programs at once (default: the number of processors); the\n"
+         "                        files written are the same whatever N\n"
+         "      --format FORMAT   " +
+         OneOf(words) +
+         "\n"
+         "      --errors-first    show the programs with an error or a failure first on the page\n"
+         "\n"
+         "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
+         "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
+         "showed an error), unreadable (the program could not be read) or failed (its picture\n"
+         "could not be written). index.html shows every picture with its path, status, error line\n"
+         "and listing, and needs nothing but the pictures beside it. -, -o and --listing cannot\n"
+         "be used with --class. Exit status: 2 for a usage error, or when a program could not be\n"
+         "read or a picture, the report or the page could not be written (each named on standard\n"
+         "error; the others are still done); else 1 when some program showed an error; else 0.\n";
+}
 
 struct TOptions {
   std::string picture;
-  TPictureFormat format = TPictureFormat::pfNone;
+  const vyr::TPictureFormat* format = nullptr;  // the picture's, once it is known
   std::string listing;
   std::vector<std::string> programs;
   bool classMode = false;
   vyr::render::TClassOptions klass;
 };
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-TPictureFormat FormatOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos) return TPictureFormat::pfNone;
-  const std::string ext = Lower(name.substr(dot));
-  if (ext == ".bmp") return TPictureFormat::pfBmp;
-  if (ext == ".jpg" || ext == ".jpeg") return TPictureFormat::pfJpeg;
-  if (ext == ".png") return TPictureFormat::pfPng;
-  return TPictureFormat::pfNone;
-}
 
 TVyrError Usage(const std::string& message) { return TVyrError(message + "\nTry 'vyr-render --help'."); }
 
@@ -120,42 +145,43 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
   std::string classOption;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](const std::string& name) {
-      if (i + 1 >= argc) throw Usage("option " + name + " needs a value");
-      return std::string(argv[++i]);
+    // The value when arg is the option NAME, or its short form: the next argument after either
+    // alone, else what follows NAME= or the short form (-oVALUE). Nothing for another option.
+    auto valueOf = [&](std::string_view name, std::string_view shortName = {}) -> std::optional<std::string> {
+      if (arg == name || (!shortName.empty() && arg == shortName)) {
+        if (i + 1 >= argc) throw Usage("option " + arg + " needs a value");
+        return argv[++i];
+      }
+      if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+        return arg.substr(name.size() + 1);
+      }
+      if (!shortName.empty() && arg.starts_with(shortName)) return arg.substr(shortName.size());
+      return std::nullopt;
     };
     if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
       o.programs.push_back(arg);
     } else if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help") {
-      std::cout << kUsage;
+      std::cout << UsageText();
       return false;
     } else if (arg == "--version") {
       std::cout << "vyr-render " VYR_VERSION "\n";
       return false;
-    } else if (arg == "-o" || arg == "--output") {
-      o.picture = value(arg);
-    } else if (arg.starts_with("--output=")) {
-      o.picture = arg.substr(9);
-    } else if (arg.starts_with("-o")) {
-      o.picture = arg.substr(2);
-    } else if (arg == "--listing") {
-      o.listing = value(arg);
-    } else if (arg.starts_with("--listing=")) {
-      o.listing = arg.substr(10);
-    } else if (arg == "--class" || arg.starts_with("--class=")) {
-      o.klass.outdir = arg == "--class" ? value(arg) : arg.substr(8);
+    } else if (auto picture = valueOf("--output", "-o")) {
+      o.picture = *picture;
+    } else if (auto listing = valueOf("--listing")) {
+      o.listing = *listing;
+    } else if (auto outdir = valueOf("--class")) {
+      o.klass.outdir = *outdir;
       if (o.klass.outdir.empty()) throw Usage("--class needs a folder name");
       o.classMode = true;
-    } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
-      o.klass.jobs = JobsOf(arg == "--jobs" ? value(arg) : arg.substr(7));
+    } else if (auto jobs = valueOf("--jobs")) {
+      o.klass.jobs = JobsOf(*jobs);
       classOnly = true, classOption = "--jobs";
-    } else if (arg == "--format" || arg.starts_with("--format=")) {
-      o.klass.format = arg == "--format" ? value(arg) : arg.substr(9);
-      if (o.klass.format != "png" && o.klass.format != "bmp" && o.klass.format != "jpg") {
-        throw Usage("--format takes png, bmp or jpg, not '" + o.klass.format + "'");
-      }
+    } else if (auto word = valueOf("--format")) {
+      o.klass.format = vyr::PictureFormatOfWord(*word);
+      if (o.klass.format == nullptr) throw Usage("--format takes " + OneOf(FormatWords()) + ", not '" + *word + "'");
       classOnly = true, classOption = "--format";
     } else if (arg == "--errors-first") {
       o.klass.errorsFirst = true;
@@ -176,9 +202,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
   }
   if (classOnly) throw Usage(classOption + " is an option of the class mode: give --class OUTDIR");
   if (!o.picture.empty()) {
-    o.format = FormatOf(o.picture);
-    if (o.format == TPictureFormat::pfNone)
-      throw Usage("cannot tell the picture format of '" + o.picture + "': use .bmp, .jpg, .jpeg or .png");
+    o.format = vyr::PictureFormatOfPath(o.picture);
+    if (o.format == nullptr) {
+      throw Usage("cannot tell the picture format of '" + o.picture + "': use " + OneOf(PictureExtensions()));
+    }
   }
   if (!o.listing.empty() && o.listing == o.picture) throw Usage("the picture and the listing cannot share one file");
   return true;
@@ -200,14 +227,8 @@ std::string ReadProgram(const std::string& path) {
 }
 
 void SavePicture(const TOptions& o, vyr::TPicture& picture) {
-  const vyr::TSurface& s = picture.Get();
   try {
-    switch (o.format) {
-      case TPictureFormat::pfBmp: vyr::WriteBmpFile(o.picture, s); break;
-      case TPictureFormat::pfJpeg: vyr::WriteJpegFile(o.picture, s); break;
-      case TPictureFormat::pfPng: vyr::WritePngFile(o.picture, s); break;
-      case TPictureFormat::pfNone: break;
-    }
+    o.format->write(o.picture, picture.Get());
   } catch (const TVyrError& e) {
     throw TVyrError("cannot write '" + o.picture + "': " + e.what(), e.SystemCode());
   }

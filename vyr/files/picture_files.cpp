@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "file_messages.h"
 #include "safe_file.h"
@@ -169,5 +170,22 @@ void WriteBmpFile(const std::string& path, const TSurface& surface) { ReplaceFil
 void WriteJpegFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodeJpeg(surface)); }
 
 void WritePngFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodePng(surface)); }
+
+const TPictureFormat* PictureFormatOfPath(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return nullptr;
+  std::string extension(name.substr(dot));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const TPictureFormat& format : kPictureFormats) {
+    for (const std::string_view known : format.extensions) {
+      if (!known.empty() && known == extension) return &format;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace vyr

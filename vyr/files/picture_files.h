@@ -3,8 +3,10 @@
 // carrying exactly the surface's pixels (the JPEG within the losses of its quality).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bmp_encoder.h"
@@ -25,5 +27,34 @@ std::vector<std::uint8_t> EncodePng(const TSurface& surface);
 void WriteBmpFile(const std::string& path, const TSurface& surface);
 void WriteJpegFile(const std::string& path, const TSurface& surface);
 void WritePngFile(const std::string& path, const TSurface& surface);
+
+using TPictureWriter = void (*)(const std::string& path, const TSurface& surface);
+
+// A format a picture can be saved in, as the command line and the file names know it.
+struct TPictureFormat {
+  std::string_view word;  // what names it on a command line, in this case only
+  // In lower case; a path's extension stands for the format in any case. A picture saved in the
+  // format is given the first; an empty one stands for none.
+  std::array<std::string_view, 2> extensions;
+  TPictureWriter write;
+};
+
+// Every format a picture can be saved in, in the order a user is shown the extensions.
+inline constexpr TPictureFormat kPictureFormats[] = {
+    {"bmp", {".bmp"}, WriteBmpFile},
+    {"jpg", {".jpg", ".jpeg"}, WriteJpegFile},
+    {"png", {".png"}, WritePngFile},
+};
+
+// The format that the word names, or null.
+constexpr const TPictureFormat* PictureFormatOfWord(std::string_view word) {
+  for (const TPictureFormat& format : kPictureFormats) {
+    if (format.word == word) return &format;
+  }
+  return nullptr;
+}
+
+// The format that the extension of the path's last name stands for, or null.
+const TPictureFormat* PictureFormatOfPath(std::string_view path);
 
 }  // namespace vyr
