@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "utf8.h"
+
 namespace vyr {
 namespace {
 
@@ -138,6 +140,42 @@ TEST(Codec, BytesThatAreNoCharacterStayRawBytes) {
 }
 
 TEST(Codec, UnmappableCharactersBecomeQuestionMarks) { EXPECT_EQ(Utf8ToCp932("a😀b"), "a?b"); }
+
+// The strict check takes only well-formed text; the lenient reader reads whatever it is given,
+// a byte that starts no whole sequence as U+FFFD on its own, so that what follows still reads.
+TEST(Utf8, TheStrictCheckAndTheLenientReaderAgreeOnlyOnWellFormedText) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool valid;
+    std::u32string read;
+  } cases[] = {
+      {"nothing", "", true, U""},
+      {"each length at its bounds", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       true, U"\x7F\x80\u07FF\u0800\uFFFF\U00010000\U0010FFFF"},
+      {"Japanese", "A日😀", true, U"A日😀"},
+      {"a byte that continues nothing", "\x80", false, U"\uFFFD"},
+      {"a sequence cut by the end", "\xE6\x97", false, U"\uFFFD\uFFFD"},
+      {"a sequence cut by a letter", "\xE6\x97!", false, U"\uFFFD\uFFFD!"},
+      {"a lead of five bytes", "\xF8\x88\x80\x80\x80", false, U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"code page 932", "\x8A\x77\x90\xB6", false, U"\uFFFDw\uFFFD\uFFFD"},
+      // The reader leaves the form to its caller.
+      {"an overlong form", std::string("\xC0\x80", 2), false, std::u32string(1, U'\0')},
+      {"a surrogate", "\xED\xA0\x80", false, std::u32string(1, char32_t{0xD800})},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, std::u32string(1, char32_t{0x110000})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::IsValidUtf8(c.bytes), c.valid) << c.what;
+    std::u32string read;
+    for (std::size_t pos = 0; pos < c.bytes.size();) read.push_back(utf8::ReadUtf8(c.bytes, pos));
+    EXPECT_EQ(read, c.read) << c.what;
+    if (c.valid) {
+      std::string written;
+      for (const char32_t ch : read) utf8::AppendUtf8(written, ch);
+      EXPECT_EQ(written, c.bytes) << c.what;
+    }
+  }
+}
 
 TEST(CutWhole, NeverSplitsACharacter) {
   EXPECT_EQ(CutWhole("abc", 2), "ab");

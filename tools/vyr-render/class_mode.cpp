@@ -26,6 +26,7 @@
 #include "class_paths.h"
 #include "files.h"
 #include "lang.h"
+#include "utf8.h"
 
 namespace vyr::render {
 namespace {
@@ -229,14 +230,13 @@ void TClassRun::Progress(std::size_t done) const {
   // Counting each character outside ASCII as two columns errs on the short side.
   std::size_t columns = 0, cut = 0;
   while (cut < line.size()) {
-    const auto b = static_cast<unsigned char>(line[cut]);
-    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    const std::size_t wide = b < 0x80 ? 1 : 2;
+    std::size_t next = cut;
+    const std::size_t wide = utf8::ReadUtf8(line, next) < 0x80 ? 1 : 2;
     if (columns + wide > width) break;
     columns += wide;
-    cut += length;
+    cut = next;
   }
-  line.resize(std::min(cut, line.size()));
+  line.resize(cut);
   std::cerr << "\r\x1b[K" << line << std::flush;
 }
 

@@ -5,9 +5,12 @@
 
 #include "codec.h"
 #include "types.h"
+#include "utf8.h"
 
 namespace vyr::render {
 namespace {
+
+using utf8::AppendUtf8;
 
 // What a teacher reads beside each status word.
 std::string_view StatusNote(TClassStatus status) {
@@ -113,9 +116,7 @@ std::string EscapeHtml(std::string_view utf8) {
         if (b < 0x20 || b == 0x7F) {
           // U+2400 and on picture the control characters; U+2421 is the one for delete.
           const char32_t picture = b == 0x7F ? 0x2421 : 0x2400 + b;
-          out.push_back(static_cast<char>(0xE0 | (picture >> 12)));
-          out.push_back(static_cast<char>(0x80 | ((picture >> 6) & 0x3F)));
-          out.push_back(static_cast<char>(0x80 | (picture & 0x3F)));
+          AppendUtf8(out, picture);
         } else {
           out.push_back(c);
         }

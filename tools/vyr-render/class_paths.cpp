@@ -12,6 +12,7 @@
 
 #include "codec.h"
 #include "types.h"
+#include "utf8.h"
 
 namespace vyr::render {
 namespace {
@@ -168,40 +169,6 @@ std::vector<std::string> PictureNames(const std::vector<std::string>& programs, 
   return names;
 }
 
-namespace {
-
-// Whether the bytes are well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    char32_t c = 0, least = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      n = 1, c = b & 0x1F, least = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2, c = b & 0x0F, least = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3, c = b & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string DisplayPath(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -210,7 +177,7 @@ std::string DisplayPath(std::string_view bytes) {
     const std::size_t slash = bytes.find('/', start);
     const std::string_view part =
         bytes.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    out.append(IsUtf8(part) ? std::string(part) : Cp932ToUtf8(part));
+    out.append(utf8::IsValidUtf8(part) ? std::string(part) : Cp932ToUtf8(part));
     if (slash == std::string_view::npos) break;
     out.push_back('/');
     start = slash + 1;

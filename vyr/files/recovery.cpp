@@ -56,16 +56,6 @@ bool MakeFolders(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Whether the name has the form RecoveryCopyName gives: "YYYYMMDD-HHMMSS-" then ".vyr".
 bool IsCopyName(std::string_view name) {
   if (name.size() < kStampLength + 1 + kExtension.size() || !name.ends_with(kExtension)) return false;

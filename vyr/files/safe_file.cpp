@@ -80,17 +80,6 @@ void KeepGroup(int fd, const struct stat& old) {
   [[maybe_unused]] const int groupKept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    // A write that takes nothing would otherwise be retried for ever.
-    if (written <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Whether the system lets this process, with its effective rights, do what the mode asks.
 bool Allowed(const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
 
@@ -180,7 +169,7 @@ TSafeFileWriter::~TSafeFileWriter() {
 
 void TSafeFileWriter::Flush() {
   if (fd_ < 0) throw WriteFailed();
-  const bool written = WriteAll(fd_, std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size()));
+  const bool written = WriteAll(fd_, buffer_);
   buffer_.clear();
   if (!written) throw WriteFailed();
 }
@@ -194,7 +183,8 @@ void TSafeFileWriter::Write(std::span<const std::uint8_t> bytes) {
   Flush();
   // A large piece goes straight to the file rather than through the buffer.
   if (bytes.size() >= kBufferSize) {
-    if (!WriteAll(fd_, bytes)) throw WriteFailed();
+    const std::string_view piece(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!WriteAll(fd_, piece)) throw WriteFailed();
   } else {
     buffer_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }

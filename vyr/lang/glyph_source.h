@@ -28,6 +28,25 @@ struct TGlyph {
   int advance = 0;
 };
 
+// Adds the runs of a bitmap of width × height pixels whose top-left pixel lies at (left, top)
+// from the pen, row by row from the top and each row from the left, so that the face's
+// bitmaps and the browser's table of them give the same runs in the same order. inked(x, y)
+// tells whether the bitmap's pixel is a stroke pixel.
+template <typename TInked>
+void AppendRuns(std::vector<TRun>& runs, int width, int height, int left, int top, const TInked& inked) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width;) {
+      if (!inked(x, y)) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < width && inked(x, y)) ++x;
+      runs.push_back({top + y, left + start, x - start});
+    }
+  }
+}
+
 class TGlyphSource {
  public:
   virtual TCell CellAt(int pixelSize) const = 0;

@@ -186,22 +186,12 @@ class TFont final : public TGlyphSource {
       }
       bitmap = &converted.bitmap;
     }
-    const auto inked = [&](unsigned r, unsigned c) {
-      const unsigned char* line = bitmap->buffer + static_cast<std::ptrdiff_t>(r) * bitmap->pitch;
-      return mono ? (line[c / 8] & (0x80 >> (c % 8))) != 0 : 2u * line[c] >= bitmap->num_grays;
+    const auto inked = [&](int x, int y) {
+      const unsigned char* line = bitmap->buffer + static_cast<std::ptrdiff_t>(y) * bitmap->pitch;
+      return mono ? (line[x / 8] & (0x80 >> (x % 8))) != 0 : 2u * line[x] >= bitmap->num_grays;
     };
-    for (unsigned r = 0; r < bitmap->rows; ++r) {
-      for (unsigned c = 0; c < bitmap->width;) {
-        if (!inked(r, c)) {
-          ++c;
-          continue;
-        }
-        const unsigned start = c;
-        while (c < bitmap->width && inked(r, c)) ++c;
-        glyph.runs.push_back({static_cast<int>(r) - slot->bitmap_top, slot->bitmap_left + static_cast<int>(start),
-                              static_cast<int>(c - start)});
-      }
-    }
+    AppendRuns(glyph.runs, static_cast<int>(bitmap->width), static_cast<int>(bitmap->rows), slot->bitmap_left,
+               -slot->bitmap_top, inked);
     return glyph;
   }
 

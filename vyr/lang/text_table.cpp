@@ -35,17 +35,8 @@ class TTableFont final : public TGlyphSource {
     TGlyph glyph;
     if (entry != nullptr) {
       glyph.advance = entry->advance;
-      for (int y = 0; y < entry->height; ++y) {
-        for (int x = 0; x < entry->width;) {
-          if (!Inked(*entry, x, y)) {
-            ++x;
-            continue;
-          }
-          const int start = x;
-          while (x < entry->width && Inked(*entry, x, y)) ++x;
-          glyph.runs.push_back({entry->top + y, entry->left + start, x - start});
-        }
-      }
+      AppendRuns(glyph.runs, entry->width, entry->height, entry->left, entry->top,
+                 [entry](int x, int y) { return Inked(*entry, x, y); });
     }
     return glyphs_.emplace(c, std::move(glyph)).first->second;
   }
