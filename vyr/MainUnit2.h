@@ -78,6 +78,13 @@ class TFormM : public QMainWindow {
   void N3Click();
   void Help2Click();
 
+  // Opens the program file at the path, as the open command does with the path its dialog
+  // returns: the open dialog keeps the path as after a choice in it, also when the file then
+  // cannot be opened, and the list, the names and the file-name box follow the file. Throws
+  // TVyrError when the file cannot be read or does not fit the list; the list and the names
+  // are then as they were.
+  void OpenProgramFile(const QString& path);
+
   // Keeps a copy of the listing in the recovery folder when it holds unsaved changes, as it
   // is about to be thrown away; once for each state of the text. A copy that cannot be kept
   // is reported on standard error and stops nothing.
