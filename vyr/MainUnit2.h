@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program list window FormM: the listing, the file commands, the run command and the
-// picture commands, and the two globals of the editor shell.
+// picture commands, and the current program file's name and changed state, which the
+// commands share.
 #pragma once
 
 #include <QMainWindow>
@@ -61,7 +62,7 @@ class TFormM : public QMainWindow {
   TFileDialog SaveDialog2;
   TFileDialog SaveDialog3;
 
-  // The handlers; each may throw VyrError, which the connection hands to the failure handler.
+  // The handlers; each may throw TVyrError, which the connection hands to the failure handler.
   void FormCreate();
   void FormClose();
   void N1Click();

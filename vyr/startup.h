@@ -27,5 +27,5 @@ class TWindows {
   TFormA FormA;
   TFormE FormE;
   // Keeps the listing when the session ends the program.
-  TSessionEnd SessionEnd{FormM};
+  TSessionEnd sessionEnd{FormM};
 };
