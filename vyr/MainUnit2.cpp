@@ -171,14 +171,19 @@ void TFormM::FormClose() {
 
 void TFormM::N1Click() {
   if (!OpenDialog1.Execute(this)) return;
-  const QString chosen = OpenDialog1.FileName;
-  const std::string text = vyr::ReadProgramFile(PathBytes(chosen));
+  OpenProgramFile(OpenDialog1.FileName);
+}
+
+void TFormM::OpenProgramFile(const QString& path) {
+  // Before the file is read, as the dialog takes a choice whatever the file turns out to be.
+  OpenDialog1.FileName = path;
+  const std::string text = vyr::ReadProgramFile(PathBytes(path));
   // The file could be read, so the list's text is about to go.
   KeepListingForRecovery();
   Memo1->SetListing(text);
-  ProgramFileName = chosen;
-  SaveDialog1.FileName = BaseNameOf(chosen);
-  SetPictureDialogNames(chosen);
+  ProgramFileName = path;
+  SaveDialog1.FileName = BaseNameOf(path);
+  SetPictureDialogNames(path);
   Edit1->setText(ProgramFileName);
   ProgramChanged = false;
 }

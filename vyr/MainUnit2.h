@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program list window FormM: the listing, the file commands, the run command and the
-// picture commands, and the two globals of the editor shell.
+// picture commands, and the current program file's name and changed state, which the
+// commands share.
 #pragma once
 
 #include <QMainWindow>
@@ -61,7 +62,7 @@ class TFormM : public QMainWindow {
   TFileDialog SaveDialog2;
   TFileDialog SaveDialog3;
 
-  // The handlers; each may throw VyrError, which the connection hands to the failure handler.
+  // The handlers; each may throw TVyrError, which the connection hands to the failure handler.
   void FormCreate();
   void FormClose();
   void N1Click();
@@ -77,6 +78,13 @@ class TFormM : public QMainWindow {
   void N6Click();
   void N3Click();
   void Help2Click();
+
+  // Opens the program file at the path, as the open command does with the path its dialog
+  // returns: the open dialog keeps the path as after a choice in it, also when the file then
+  // cannot be opened, and the list, the names and the file-name box follow the file. Throws
+  // TVyrError when the file cannot be read or does not fit the list; the list and the names
+  // are then as they were.
+  void OpenProgramFile(const QString& path);
 
   // Keeps a copy of the listing in the recovery folder when it holds unsaved changes, as it
   // is about to be thrown away; once for each state of the text. A copy that cannot be kept

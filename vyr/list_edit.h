@@ -25,7 +25,7 @@ class TListEdit : public QPlainTextEdit {
 
   // The whole text as code page 932 bytes, lines separated by "\r\n".
   std::string ListingBytes() const;
-  // Replaces the whole text (code page 932, lines ended by "\r\n"). Throws VyrError with
+  // Replaces the whole text (code page 932, lines ended by "\r\n"). Throws TVyrError with
   // the list's limit message, changing nothing, when the text or one of its lines is larger
   // than the list holds.
   void SetListing(std::string_view cp932);

@@ -17,9 +17,9 @@ class TWindows {
   TWindows();
   // Shows the program list window last, in front of the others.
   void ShowMain();
-  // Opens the program file named on the command line through the open command itself, as if
-  // the user had chosen it in the open dialog: a relative name is taken from the current
-  // folder and becomes the absolute path a dialog returns.
+  // Opens the program file named on the command line as the open command opens the file
+  // chosen in its dialog: a relative name is taken from the current folder and becomes the
+  // absolute path a dialog returns.
   void OpenAtStart(const QString& file);
 
   TFormM FormM;
@@ -27,5 +27,5 @@ class TWindows {
   TFormA FormA;
   TFormE FormE;
   // Keeps the listing when the session ends the program.
-  TSessionEnd SessionEnd{FormM};
+  TSessionEnd sessionEnd{FormM};
 };

@@ -145,8 +145,9 @@ class TCommandLineTest : public QObject {
     QVERIFY(program.readAllStandardError().isEmpty());
   }
 
-  // A file from the command line goes through the open command: the list, the globals, the
-  // file-name box and the dialogs' names are what choosing it in the open dialog gives.
+  // A file from the command line is opened as the open command opens a chosen one: the list,
+  // the program's file name and changed state, the file-name box and the dialogs' names are
+  // what choosing it in the open dialog gives.
   void aFileIsOpenedAsTheOpenCommandOpensIt() {
     s = std::make_unique<TSession>();
     QDir().mkdir(s->Path("class"));
@@ -189,6 +190,58 @@ class TCommandLineTest : public QObject {
     QCOMPARE(s->desktop.messages[0].icon, s->desktop.messages[1].icon);
     QCOMPARE(s->desktop.messages[0].text, s->desktop.messages[1].text);
     QVERIFY(s->desktop.messages[0].text.contains(s->Path("missing.vyr")));
+  }
+
+  // The next open dialog starts from the file named on the command line, as it does after the
+  // same file was chosen in it, whether or not the file could be opened.
+  void theOpenDialogRemembersTheFileAsAfterAChoice_data() {
+    QTest::addColumn<QString>("name");  // from the session's folder
+    QTest::newRow("a program") << "house.vyr";
+    QTest::newRow("missing") << "missing.vyr";
+    QTest::newRow("a folder") << "folder.vyr";
+  }
+  void theOpenDialogRemembersTheFileAsAfterAChoice() {
+    QFETCH(QString, name);
+    struct TAfter {
+      QString remembered;
+      QString offered;
+      QString programFile;
+      std::size_t messages = 0;
+      bool unexpectedQuestion = false;
+    };
+    // Each way in a session of its own, so that neither sees the other's traces; the paths
+    // are taken relative to the session's folder.
+    const auto openedBy = [&](bool startUp) {
+      // The session before puts the real desktop back as it ends, so it ends first.
+      s.reset();
+      s = std::make_unique<TSession>();
+      WriteBytes(s->Path("house.vyr"), "LINE 1 1 5 5 1\r\nEND\r\n");
+      QDir().mkdir(s->Path("folder.vyr"));
+      if (startUp) {
+        s->windows->OpenAtStart(name);
+      } else {
+        s->desktop.answers.push_back(s->Path(name));
+        s->M().N1->trigger();
+      }
+      const QDir folder(s->Path(""));
+      TAfter after;
+      after.remembered = folder.relativeFilePath(s->M().OpenDialog1.FileName);
+      after.programFile = folder.relativeFilePath(s->M().ProgramFileName);
+      after.messages = s->desktop.messages.size();
+      s->desktop.answers.push_back(std::nullopt);
+      s->M().N1->trigger();
+      after.offered = folder.relativeFilePath(s->desktop.questions.back().fileName);
+      after.unexpectedQuestion = s->desktop.unexpectedQuestion;
+      return after;
+    };
+    const TAfter byChoice = openedBy(false);
+    const TAfter byStartUp = openedBy(true);
+    QCOMPARE(byChoice.remembered, name);
+    QCOMPARE(byStartUp.remembered, byChoice.remembered);
+    QCOMPARE(byStartUp.offered, byChoice.offered);
+    QCOMPARE(byStartUp.programFile, byChoice.programFile);
+    QCOMPARE(byStartUp.messages, byChoice.messages);
+    QVERIFY(!byChoice.unexpectedQuestion && !byStartUp.unexpectedQuestion);
   }
 
   void theHelpPageOfTheCurrentFolderComesFirst() {

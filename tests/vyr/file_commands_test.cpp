@@ -67,8 +67,8 @@ class TFileCommandsTest : public QObject {
     QCOMPARE(s->M().SaveDialog1.Filter, QString("グラフィック描画言語 (noname.vyr)"));
     QCOMPARE(s->M().SaveDialog2.Filter, QString("JPGファイル (*.jpg)"));
     QCOMPARE(s->M().SaveDialog3.Filter, QString("BMPファイル (*.bmp)"));
-    QCOMPARE(s->M().OpenDialog1.Mode, TFileDialogMode::fdOpen);
-    QCOMPARE(s->M().SaveDialog1.Mode, TFileDialogMode::fdSave);
+    QCOMPARE(s->M().OpenDialog1.mode, TFileDialogMode::fdOpen);
+    QCOMPARE(s->M().SaveDialog1.mode, TFileDialogMode::fdSave);
   }
 
   void eventTable() {

@@ -21,7 +21,7 @@ struct TClassOptions {
 
 // Runs the class and gives the exit status: 2 when a program could not be read or a picture,
 // the report or the page could not be written (each such file named on standard error),
-// else 1 when some program showed an error, else 0. Throws VyrError, before anything runs,
+// else 1 when some program showed an error, else 0. Throws TVyrError, before anything runs,
 // for what the command line gets wrong: no program, two programs for one picture, an OUTDIR
 // that cannot be made.
 int RunClass(const TClassOptions& options);

@@ -32,7 +32,7 @@ TFoundPrograms FindPrograms(const std::vector<std::string>& arguments);
 
 // The picture of each program: its path relative to the deepest folder that holds every
 // program, with `extension` (".png") in place of a final ".vyr" in any case, or after the
-// name when it has none. Throws VyrError naming both programs when two of them would give the
+// name when it has none. Throws TVyrError naming both programs when two of them would give the
 // same picture, or when one picture would have to be a folder of another.
 std::vector<std::string> PictureNames(const std::vector<std::string>& programs, std::string_view extension);
 

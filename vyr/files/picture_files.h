@@ -16,9 +16,9 @@ namespace vyr {
 class TSurface;
 
 // Baseline JFIF, quality 90, float DCT, the library's defaults otherwise.
-// Throws VyrError "JPEG エラー #%d" with the library's message number.
+// Throws TVyrError "JPEG エラー #%d" with the library's message number.
 std::vector<std::uint8_t> EncodeJpeg(const TSurface& surface);
-// 8-bit RGB PNG without interlacing, compressed for speed (zlib level 2, the Up filter). Throws VyrError "PNG エラー:
+// 8-bit RGB PNG without interlacing, compressed for speed (zlib level 2, the Up filter). Throws TVyrError "PNG エラー:
 // %s" with the library's message.
 std::vector<std::uint8_t> EncodePng(const TSurface& surface);
 

@@ -13,13 +13,13 @@ namespace vyr {
 // page 932 or not, is kept as it stands.
 std::string ProgramTextFromBytes(std::string_view bytes);
 
-// Reads a program file. Throws VyrError "ファイル %s は開けません", with the path as given,
+// Reads a program file. Throws TVyrError "ファイル %s は開けません", with the path as given,
 // when it cannot be read, also when it names a folder or anything else but a plain file;
 // the error carries the system's errno where the system gave one (EISDIR for a folder, 0 for
 // a pipe or a device).
 std::string ReadProgramFile(const std::string& path);
 
-// Writes the text unchanged, replacing the file safely (see safe_file.h). Throws VyrError
+// Writes the text unchanged, replacing the file safely (see safe_file.h). Throws TVyrError
 // "ファイル %s を作成できません" or "ストリームへの書き込みエラー"; the old file is then intact.
 void WriteProgramFile(const std::string& path, std::string_view text);
 

@@ -28,7 +28,7 @@ std::string RecoveryCopyName(std::time_t when, std::string_view name, int number
 // it is missing, under RecoveryCopyName with the first number whose name is free; the file
 // is created exclusively, so no existing file is ever written. The copy's modification time
 // is its name's time, which marks it as not modified since it was written. Then prunes the
-// folder. Returns the path of the copy. Throws VyrError "ファイル %s を作成できません" or
+// folder. Returns the path of the copy. Throws TVyrError "ファイル %s を作成できません" or
 // "ストリームへの書き込みエラー" when the copy cannot be kept; nothing is then left of it.
 std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, std::string_view bytes,
                              std::time_t when);

@@ -13,7 +13,7 @@
 
 namespace vyr {
 
-// Writes the bytes as the whole new content of the file. Throws VyrError
+// Writes the bytes as the whole new content of the file. Throws TVyrError
 // "ファイル %s を作成できません", with the path as given, when the file cannot be created: a bad
 // name, a folder that is missing (or, for a new file, may not be written), a name that is a folder or
 // anything else but a plain file, or an existing file that may not be written (one without

@@ -59,11 +59,11 @@ class TGlyphSource {
 };
 
 // The em in pixels of a size in points at 96 dpi: the character height without internal
-// leading. 0 for a size too small to show; throws VyrError for one too large.
+// leading. 0 for a size too small to show; throws TVyrError for one too large.
 int PixelSizeOf(int points);
 
 // Calls use with the glyph source, held for this caller alone until use returns. Throws
-// VyrError when there is no font to draw with.
+// TVyrError when there is no font to draw with.
 void WithGlyphSource(const std::function<void(TGlyphSource&)>& use);
 
 }  // namespace vyr

@@ -13,13 +13,15 @@ class TFileDialog {
  public:
   // The filter in Qt's form, "description (pattern)".
   TFileDialog(TFileDialogMode mode, QString filter, QString fileName)
-      : Mode(mode), Filter(std::move(filter)), FileName(std::move(fileName)) {}
+      : mode(mode), Filter(std::move(filter)), FileName(std::move(fileName)) {}
 
   // Shows the dialog offering FileName. When the user chooses, FileName becomes the full
   // path chosen and the result is true; a cancel changes nothing.
   bool Execute(QWidget* owner);
 
-  const TFileDialogMode Mode;
+  const TFileDialogMode mode;
+  // Filter and FileName keep the names of the dialog's properties, under which the window's
+  // commands set and read them.
   const QString Filter;
   QString FileName;
 };
