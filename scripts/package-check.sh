@@ -16,6 +16,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# The X server the programs show their windows in, the wait for a window, and finish.
+# shellcheck source=tests/e2e/x_session.sh
+. tests/e2e/x_session.sh
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package-check.sh: run as root (it installs and purges packages)" >&2
@@ -24,7 +27,6 @@ fi
 
 packages=(vyr huemix vyr-render vyr-web)
 work=$(mktemp -d /tmp/vyr-package-check.XXXXXX)
-xvfb_pid=""
 export DEBIAN_FRONTEND=noninteractive
 
 installed_packages() {
@@ -43,19 +45,7 @@ purge() {
   fi
 }
 
-finish() {
-  local status=$?
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  purge || true
-  rm -rf "$work"
-  exit "$status"
-}
-trap finish EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+trap 'finish purge' EXIT
 
 # apt-get with the school's one source line and nothing else.
 school_apt() {
@@ -126,34 +116,16 @@ dom=$(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$work/chro
 grep -q 'data-ready="true"' <<<"$dom" || fail "the installed page /usr/share/vyr-web/index.html does not start in chromium"
 echo "ok: /usr/share/vyr-web/index.html starts in chromium"
 
-# -noreset: the server stays as it is when the editor, its last client, ends and the mixer
-# connects next.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$work/xvfb.log")
-xvfb_pid=$!
-read -r -t 20 display <&3 || fail "Xvfb did not start"
-export DISPLAY=":$display"
+# One server for both programs, started with -noreset: it stays as it is when the editor, its
+# last client, ends and the mixer connects next.
+start_x 1920x1080x24
 unset QT_QPA_PLATFORM
-
-# Waits for a window with this caption from the program; returns its id.
-wait_window() {
-  local caption=$1 pid=$2 id="" i
-  for i in $(seq 1 100); do
-    id=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -n 1) || true
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
 
 mkdir -p "$work/home"
 (cd "$work/home" && HOME="$work/home" exec /usr/bin/vyr /usr/share/vyr/examples/house.vyr) &
 vyr_pid=$!
-wait_window "VYRリスト" "$vyr_pid" >/dev/null || fail "/usr/bin/vyr shows no program list window"
-wait_window "VYRグラフィック" "$vyr_pid" >/dev/null || fail "/usr/bin/vyr shows no graphics window"
+(window "VYRリスト" "$vyr_pid" >/dev/null) || fail "/usr/bin/vyr shows no program list window"
+(window "VYRグラフィック" "$vyr_pid" >/dev/null) || fail "/usr/bin/vyr shows no graphics window"
 # The sample opened without a failure: no message box stands over the windows.
 sleep 1
 [ -z "$(xdotool search --onlyvisible --name '^ＶＹＲ$' 2>/dev/null || true)" ] || fail "/usr/bin/vyr could not open the sample"
@@ -163,7 +135,7 @@ echo "ok: /usr/bin/vyr shows its windows"
 
 HOME="$work/home" /usr/bin/huemix &
 huemix_pid=$!
-wait_window "Huemix" "$huemix_pid" >/dev/null || fail "/usr/bin/huemix shows no window"
+(window "Huemix" "$huemix_pid" >/dev/null) || fail "/usr/bin/huemix shows no window"
 kill "$huemix_pid"
 wait "$huemix_pid" 2>/dev/null || true
 echo "ok: /usr/bin/huemix shows its window"

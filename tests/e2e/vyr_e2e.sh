@@ -29,13 +29,6 @@ CONVERT=/usr/bin/convert
 . "$(dirname "$(realpath "$0")")/vyr_list.sh"
 
 work=$(mktemp -d)
-vyr_pid=""
-finish() {
-  [ -n "$vyr_pid" ] && kill "$vyr_pid" 2>/dev/null || true
-  stop_x
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
 trap finish EXIT
 
 start_x 1280x1024x24 "$wm"

@@ -33,13 +33,9 @@ MARK='#FFC8C8'
 . "$(dirname "$(realpath "$0")")/vyr_list.sh"
 
 work=$(mktemp -d)
-vyr_pid=""
-finish() {
-  [ -n "$vyr_pid" ] && kill -KILL "$vyr_pid" 2>/dev/null || true
-  stop_x
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
+# A vyr that a failure leaves running is killed outright: asked to end, it would first copy
+# its listing, as this test makes it do.
+end_signal=KILL
 trap finish EXIT
 
 start_x 1280x1024x24 "$wm"

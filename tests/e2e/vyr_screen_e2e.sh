@@ -17,6 +17,8 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=x_session.sh
 . "$here/x_session.sh"
+# shellcheck source=vyr_list.sh
+. "$here/vyr_list.sh"
 PYTHON=/usr/bin/python3 # the system's, which has Pillow (python3-pil)
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
@@ -32,37 +34,7 @@ VYR=$(realpath "$1")
 RENDER=${2:+$(realpath "$2")}
 
 work=$(mktemp -d)
-vyr_pid=""
-finish() {
-  [ -n "$vyr_pid" ] && kill "$vyr_pid" 2>/dev/null || true
-  stop_x
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
 trap finish EXIT
-
-# A logical place or size in device pixels, rounded as Qt rounds them (halves away from 0).
-device() { "$PYTHON" -c "import math, sys; print(*(math.floor(float(a) * $ratio + 0.5) for a in sys.argv[1:]))" "$@"; }
-
-click() { xdotool mousemove --window "$list" $(device "$1" "$2") click 1; }
-choose() {
-  click "$1" 8
-  local downs
-  for downs in $(seq "$2"); do xdotool key Down; done
-  xdotool key Return
-}
-menu_run() { click 87 8; }
-item_version() { choose 268 1; }
-
-type_program() {
-  click 150 200
-  xdotool key ctrl+a
-  local line
-  for line in "$@"; do
-    xdotool type --delay 2 -- "$line"
-    xdotool key Return
-  done
-}
 
 start_vyr() {
   mkdir -p "$work/cwd"
@@ -104,7 +76,8 @@ frames() {
   item_version
   local about errors
   about=$(window "ＶＹＲ")
-  type_program "line 1"
+  printf 'line 1\n' >"$work/failing.txt"
+  type_program "$work/failing.txt"
   menu_run
   errors=$(window "ＶＹＲエラー")
   expect_frame FormM "$list" 745 96
@@ -143,7 +116,7 @@ scaled() {
     "text 40 440 0 VYR TEST" "END")
   printf '%s\r\n' "${program[@]}" >"$work/program.vyr"
   "$RENDER" -o "$work/render.png" "$work/program.vyr"
-  type_program "${program[@]}"
+  type_program "$work/program.vyr"
   menu_run
   local shown=""
   for _ in $(seq 50); do

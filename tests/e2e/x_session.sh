@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The X session of an end-to-end test, sourced by its script: an X server of its own (Xvfb,
-# on a display it picks itself) and, where asked for, a real window manager (openbox), with
-# the helpers that find the programs' windows and read their frames. The caller sets up
-# `work` (a scratch folder) and calls stop_x when it ends.
+# The X session of an end-to-end test or of the package check, sourced by its script: an X
+# server of its own (Xvfb, on a display it picks itself) and, where asked for, a real window
+# manager (openbox), with the helpers that find the programs' windows and read their frames.
+# The caller sets up `work` (a scratch folder) and then traps finish on exit.
 
 x_pids=()
 
@@ -11,7 +11,9 @@ fail() {
   exit 1
 }
 
-# start_x SCREEN [openbox]: SCREEN is WIDTHxHEIGHTxDEPTH.
+# start_x SCREEN [openbox]: SCREEN is WIDTHxHEIGHTxDEPTH. With -noreset the server stays as
+# it is when its last client ends, so that a program started next (the mixer after the
+# editor in the package check) never meets a server in the middle of its reset.
 start_x() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   x_pids+=($!)
@@ -39,13 +41,31 @@ stop_x() {
   x_pids=()
 }
 
-# Waits (at most thirty seconds, so that a broken build cannot hang the test) for a visible
-# window with exactly this caption and prints its id.
+# finish [COMMAND...], trapped on exit: ends the programs the script still has running (with
+# `end_signal`, TERM unless the script sets another), then the X session, runs the command
+# whatever happened, and removes `work`, keeping the script's exit status. A trap runs under
+# set -e too, so nothing here may fail.
+finish() {
+  local status=$? pid
+  for pid in $(jobs -p); do
+    [[ " ${x_pids[*]} " == *" $pid "* ]] || kill -"${end_signal:-TERM}" "$pid" 2>/dev/null || true
+  done
+  stop_x
+  wait 2>/dev/null || true
+  if [ $# -gt 0 ]; then "$@" || true; fi
+  [ -z "${work:-}" ] || rm -rf "$work"
+  exit "$status"
+}
+
+# window CAPTION [PID]: waits (at most thirty seconds, so that a broken build cannot hang the
+# test) for a visible window with exactly this caption and prints its id; with the program's
+# PID it gives up as soon as the program has ended.
 window() {
   local id
   for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
+    [ -z "${2:-}" ] || kill -0 "$2" 2>/dev/null || break
     sleep 0.1
   done
   fail "no window \"$1\""

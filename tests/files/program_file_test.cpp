@@ -9,6 +9,7 @@
 #include <string>
 
 #include "message_texts.h"
+#include "native_only.h"
 #include "ordinary_user.h"
 #include "scratch_folder.h"
 #include "types.h"
@@ -20,6 +21,10 @@ using namespace std::string_literals;
 using testing::ReadBytes;
 using testing::TScratchFolder;
 using testing::WriteBytes;
+
+// Reading and writing the files themselves: the page reads and writes none, so that part
+// stays with the native build.
+constexpr char kOnDisk[] = "a file on a disk";
 
 struct TTextCase {
   const char* what;
@@ -57,12 +62,14 @@ TEST(ProgramTextFromBytes, EndsLinesWithCrLfAndStopsAtZero) {
 }
 
 TEST(ReadProgramFile, GivesTheTextOfTheFile) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   WriteBytes(folder / "house.vyr", "REM \x89\xC6\nLINE 1 2 3 4 5\rEND\n\0junk"s);
   EXPECT_EQ(ReadProgramFile(folder / "house.vyr"), "REM \x89\xC6\r\nLINE 1 2 3 4 5\r\nEND\r\n");
 }
 
 TEST(ReadProgramFile, ReadsALargeFileWhole) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   std::string bytes;
   std::string expected;
@@ -87,6 +94,7 @@ void ExpectCannotOpen(const std::string& path, int systemCode) {
 }
 
 TEST(ReadProgramFile, RefusesWhatIsNoReadableFile) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   WriteBytes(folder / "plain.vyr", "REM\r\n");
   ASSERT_EQ(mkdir((folder / "folder.vyr").c_str(), 0755), 0);
@@ -97,12 +105,14 @@ TEST(ReadProgramFile, RefusesWhatIsNoReadableFile) {
 }
 
 TEST(ReadProgramFile, RefusesANamedPipeWithoutWaitingForAWriter) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   ASSERT_EQ(mkfifo((folder / "pipe.vyr").c_str(), 0644), 0);
   ExpectCannotOpen(folder / "pipe.vyr", 0);  // no system reason: it is just no plain file
 }
 
 TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
   const std::string secret = folder / "secret.vyr";
@@ -122,6 +132,7 @@ TEST(ReadProgramFile, RefusesAFileWithoutReadPermission) {
 }
 
 TEST(WriteProgramFile, StoresTheTextUnchanged) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   const std::string texts[] = {
       "REM\r\nEND\r\n",
@@ -136,6 +147,7 @@ TEST(WriteProgramFile, StoresTheTextUnchanged) {
 }
 
 TEST(WriteProgramFile, DefaultListingIsTenBytes) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   WriteProgramFile(folder / "noname.vyr", "REM\r\nEND\r\n");
   EXPECT_EQ(ReadBytes(folder / "noname.vyr").size(), 10u);
@@ -143,6 +155,7 @@ TEST(WriteProgramFile, DefaultListingIsTenBytes) {
 }
 
 TEST(WriteProgramFile, FailureKeepsTheOldFile) {
+  VYR_NATIVE_ONLY(kOnDisk);
   const TScratchFolder folder;
   WriteBytes(folder / "kept.vyr", "REM old\r\n");
   ASSERT_EQ(chmod((folder / "kept.vyr").c_str(), 0444), 0);

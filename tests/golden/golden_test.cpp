@@ -6,7 +6,6 @@
 // them anew, and the change is reviewed as pictures.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -15,6 +14,7 @@
 #include "files.h"
 #include "lang.h"
 #include "pixels.h"
+#include "run_command.h"
 #include "scratch_folder.h"
 
 namespace vyr {
@@ -91,10 +91,9 @@ TEST(GoldenPictures, VyrRenderSavesEachSampleAsItsPicture) {
   for (const std::string& sample : Samples()) {
     if (!fs::exists(GoldenOf(sample))) continue;
     const std::string out = folder / (sample + ".png");
-    const std::string command =
-        std::string("'") + VYR_RENDER + "' -o '" + out + "' '" + VYR_EXAMPLES_DIR + "/" + sample + ".vyr' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << command;
+    const testing::TCommandResult r =
+        testing::RunCommand(VYR_RENDER, {"-o", out, std::string(VYR_EXAMPLES_DIR) + "/" + sample + ".vyr"});
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << sample << ": status " << r.status << ", " << r.err;
     const TSurface drawn = DecodePngFile(out);
     const TSurface golden = DecodePngFile(GoldenOf(sample));
     EXPECT_TRUE(testing::SamePixels(drawn, golden)) << sample << ": " << FirstDifference(drawn, golden);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "native_only.h"
 #include "pixels.h"
 #include "surface.h"
 
@@ -26,6 +27,9 @@ constexpr std::string_view kNihon = "\x93\xfa\x96\x7b";                     // �
 constexpr std::string_view kTekisuto = "\x83\x65\x83\x4c\x83\x58\x83\x67";  // テキスト
 
 using TPoints = testing::TPoints;
+
+// Finding a font file is fontconfig's alone; the web build draws from its glyph table.
+constexpr char kFontFiles[] = "fontconfig's font files";
 
 // Every pixel whose colour differs from the background.
 TPoints Ink(const TSurface& s, TColor background = kWhite) { return testing::Painted(s, background); }
@@ -71,6 +75,7 @@ TEST(TextTest, AbcIsBlackStrokesInsideItsCellOnWhite) {
 // the tests' fonts make the face found (FONTCONFIG_FILE, set by ctest): each stroke, its
 // length to the pixel, and each advance are pinned.
 TEST(TextTest, AFewGlyphsDrawExactlyTheirPinnedPixels) {
+  VYR_NATIVE_ONLY(kFontFiles);
   const std::string_view families[] = {"ＭＳ Ｐゴシック", "IPAPGothic"};
   ASSERT_NE(FindFontFile(families).path.find("ipagp"), std::string::npos)
       << "the text is not set in IPAPGothic: run the tests through ctest, which sets FONTCONFIG_FILE";
@@ -253,12 +258,14 @@ TEST(TextTest, ASizeBeyondTheFontEngineIsAnError) {
 }
 
 TEST(TextTest, AnInstalledFamilyIsFoundEvenAfterAMissingOne) {
+  VYR_NATIVE_ONLY(kFontFiles);
   const std::string_view families[] = {"No Such Face For Vyr", "IPAPGothic"};
   const TFontFile file = FindFontFile(families);
   EXPECT_NE(file.path.find("ipagp"), std::string::npos) << file.path;
 }
 
 TEST(TextTest, TheFirstInstalledFamilyIsTaken) {
+  VYR_NATIVE_ONLY(kFontFiles);
   const std::string_view gothic[] = {"IPAGothic"};
   const std::string_view proportional[] = {"IPAPGothic"};
   const std::string_view both[] = {"IPAGothic", "IPAPGothic"};
@@ -270,6 +277,7 @@ TEST(TextTest, TheFirstInstalledFamilyIsTaken) {
 // fontconfig always offers its nearest font; a face that is not installed must not be
 // taken for one that is.
 TEST(TextTest, MissingFamiliesAreAnErrorNamingThemAndThePackage) {
+  VYR_NATIVE_ONLY(kFontFiles);
   const std::string_view families[] = {"No Such Face For Vyr", "ＮＯ　ＳＵＣＨ"};
   try {
     FindFontFile(families);

@@ -3,42 +3,29 @@
 // run end to end as a teacher runs it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "class_page.h"
 #include "class_paths.h"
 #include "lang.h"
 #include "message_texts.h"
+#include "run_command.h"
+#include "scratch_folder.h"
 
 namespace vyr::render {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadBytes;
 
+// Writes the file, with the folders it lies in.
 void Spit(const fs::path& p, std::string_view bytes) {
   fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) c == '\'' ? q.append("'\\''") : q.append(1, c);
-  return q + "'";
+  testing::WriteBytes(p, bytes);
 }
 
 TEST(ClassNames, NaturalOrderComparesDigitRunsAsNumbers) {
@@ -122,14 +109,6 @@ TEST(ClassPage, EscapesEverythingAProgramBrings) {
 // and the plain byte order differ, with one program of each kind a class brings.
 class TClassMode : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vyr-class-test-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void Program(const std::string& path, std::string_view utf8) { Spit(dir_ / path, Utf8ToCp932(utf8)); }
 
   void MakeClass() {
@@ -150,20 +129,16 @@ class TClassMode : public ::testing::Test {
     fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "class/learner3/link");  // not followed
   }
 
-  struct TResult {
-    int status;
-    std::string err;
-  };
+  using TResult = testing::TCommandResult;
   // Runs vyr-render in the scratch folder, so that the paths it reports are short.
   TResult Render(const std::vector<std::string>& args) {
-    std::string cmd = "cd " + Quote(dir_.string()) + " && " + Quote(VYR_RENDER);
-    for (const auto& a : args) cmd.append(" ").append(Quote(a));
-    cmd.append(" </dev/null >/dev/null 2>").append(Quote((dir_ / "stderr").string()));
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stderr")};
+    testing::TCommandOptions options;
+    options.folder = dir_.string();
+    return testing::RunCommand(VYR_RENDER, args, options);
   }
 
-  fs::path dir_;
+  const testing::TScratchFolder folder_;
+  const fs::path dir_ = folder_.Root();
 };
 
 const char kClassReport[] =
@@ -182,7 +157,7 @@ TEST_F(TClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
   TResult r = Render({"--class", "out", "--jobs", "1", "class/"});
   EXPECT_EQ(r.status, 2);  // the unreadable program
   EXPECT_EQ(r.err, "vyr-render: cannot read 'class/learner2/gone.vyr': No such file or directory\n");
-  EXPECT_EQ(Slurp(dir_ / "out/report.csv"), kClassReport);
+  EXPECT_EQ(ReadBytes(dir_ / "out/report.csv"), kClassReport);
 
   const std::pair<std::string, std::string> pictures[] = {
       {"class/learner1/house.vyr", "out/learner1/house.png"},
@@ -196,10 +171,10 @@ TEST_F(TClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
   for (const auto& [program, picture] : pictures) {
     Render({"-o", "single.png", program});
     ASSERT_TRUE(fs::exists(dir_ / picture)) << picture;
-    EXPECT_EQ(Slurp(dir_ / picture), Slurp(dir_ / "single.png")) << picture;
+    EXPECT_EQ(ReadBytes(dir_ / picture), ReadBytes(dir_ / "single.png")) << picture;
   }
   EXPECT_FALSE(fs::exists(dir_ / "out/learner3/link"));
-  const std::string page = Slurp(dir_ / "out/index.html");
+  const std::string page = ReadBytes(dir_ / "out/index.html");
   EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<SCRIPT"), std::string::npos);
@@ -212,7 +187,7 @@ TEST_F(TClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
   for (const auto& entry : fs::recursive_directory_iterator(dir_ / "first")) {
     if (!entry.is_regular_file()) continue;
     const fs::path same = dir_ / "out" / entry.path().lexically_relative(dir_ / "first");
-    EXPECT_EQ(Slurp(entry.path()), Slurp(same)) << same;
+    EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(same)) << same;
   }
 }
 
@@ -220,8 +195,8 @@ TEST_F(TClassMode, ErrorsFirstReordersThePageOnly) {
   MakeClass();
   ASSERT_EQ(Render({"--class", "a", "class"}).status, 2);
   ASSERT_EQ(Render({"--class", "b", "--errors-first", "--jobs", "2", "class"}).status, 2);
-  EXPECT_EQ(Slurp(dir_ / "a/report.csv"), Slurp(dir_ / "b/report.csv"));
-  const std::string plain = Slurp(dir_ / "a/index.html"), first = Slurp(dir_ / "b/index.html");
+  EXPECT_EQ(ReadBytes(dir_ / "a/report.csv"), ReadBytes(dir_ / "b/report.csv"));
+  const std::string plain = ReadBytes(dir_ / "a/index.html"), first = ReadBytes(dir_ / "b/index.html");
   EXPECT_LT(plain.find("learner1/house.vyr"), plain.find("learner2/gone.vyr"));
   EXPECT_GT(first.find("learner1/house.vyr"), first.find("learner2/gone.vyr"));
   EXPECT_GT(first.find("learner1/house.vyr"), first.find("a#1 %41?.vyr"));
@@ -242,8 +217,8 @@ TEST_F(TClassMode, ExitStatusOverTheWholeClass) {
   EXPECT_EQ(w.status, 2);
   EXPECT_NE(w.err.find("o3/ok.png"), std::string::npos) << w.err;
   EXPECT_TRUE(fs::exists(dir_ / "o3/bad.png"));
-  EXPECT_NE(Slurp(dir_ / "o3/report.csv").find("d/ok.vyr,ok.png,failed,1,,"), std::string::npos);
-  EXPECT_NE(Slurp(dir_ / "o3/index.html").find("failed"), std::string::npos);
+  EXPECT_NE(ReadBytes(dir_ / "o3/report.csv").find("d/ok.vyr,ok.png,failed,1,,"), std::string::npos);
+  EXPECT_NE(ReadBytes(dir_ / "o3/index.html").find("failed"), std::string::npos);
 }
 
 // Each format word gives its extension and the very bytes the single-picture mode saves.
@@ -282,11 +257,11 @@ TEST_F(TClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"bad.png", "index.html", "ok.png", "report.csv"})) << name;
   }
-  EXPECT_EQ(Slurp(dir_ / "o-index.html/report.csv"),
+  EXPECT_EQ(ReadBytes(dir_ / "o-index.html/report.csv"),
             "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message\r\n"
             "c/bad.vyr,bad.png,error,1,1,命令の間違い\r\n"
             "c/ok.vyr,ok.png,ok,1,,\r\n");
-  const std::string page = Slurp(dir_ / "o-report.csv/index.html");
+  const std::string page = ReadBytes(dir_ / "o-report.csv/index.html");
   EXPECT_LT(page.find("c/bad.vyr"), page.find("c/ok.vyr"));
   EXPECT_NE(page.find("</html>\n"), std::string::npos);
 }

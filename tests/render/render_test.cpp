@@ -3,7 +3,6 @@
 // standard error and output files are checked.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "files.h"
 #include "lang.h"
+#include "run_command.h"
 #include "scratch_folder.h"
 
 namespace vyr {
@@ -21,23 +21,7 @@ namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q.append("'\\''");
-    else
-      q.push_back(c);
-  }
-  q.push_back('\'');
-  return q;
-}
-
-struct TResult {
-  int status;
-  std::string out;
-  std::string err;
-};
+using TResult = testing::TCommandResult;
 
 class TVyrRender : public ::testing::Test {
  protected:
@@ -50,13 +34,9 @@ class TVyrRender : public ::testing::Test {
   }
 
   TResult Render(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
-    std::string cmd = Quote(VYR_RENDER);
-    for (const auto& a : args) cmd.append(" ").append(Quote(a));
-    WriteBytes(Path("stdin"), stdinBytes);
-    cmd.append(" <").append(Quote(Path("stdin"))).append(" >").append(Quote(Path("stdout")));
-    cmd.append(" 2>").append(Quote(Path("stderr")));
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(Path("stdout")), ReadBytes(Path("stderr"))};
+    testing::TCommandOptions options;
+    options.input = stdinBytes;
+    return testing::RunCommand(VYR_RENDER, args, options);
   }
 
   const testing::TScratchFolder folder_;

@@ -2,19 +2,14 @@
 // Bad input, run through vyr-render as a user runs it and through the file reader: each case
 // ends in the language's message or a clear error, never a crash, a hang or a lost file,
 // and a run's memory stays within a few times the size of its program.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,6 +18,8 @@
 #include "keywords.h"
 #include "lang.h"
 #include "message_texts.h"
+#include "ordinary_user.h"
+#include "run_command.h"
 #include "scratch_folder.h"
 
 namespace vyr {
@@ -33,51 +30,15 @@ using testing::ReadBytes;
 using testing::TScratchFolder;
 using testing::WriteBytes;
 
-// The user the unprivileged cases run as: the permission bits do not stop the superuser.
-constexpr uid_t kNobody = 65534;
+using TOutcome = testing::TCommandResult;
 
-struct TOutcome {
-  int status = -1;
-  std::string err;
-  long peakKb = 0;
-};
-
-// Drops the superuser's rights in a child about to act for the test; false if it cannot.
-bool BecomeNobody() { return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0; }
-
-// Runs vyr-render with the arguments, as the superuser or, unprivileged, as nobody, and
-// gives its exit status, standard error and peak memory.
-TOutcome Render(const TScratchFolder& folder, const std::vector<std::string>& args, bool unprivileged = false) {
-  const std::string errPath = folder / "render.err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int null = open("/dev/null", O_RDWR);
-    if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0) _exit(120);
-    if (unprivileged && !BecomeNobody()) _exit(121);
-    std::vector<char*> argv{const_cast<char*>(VYR_RENDER)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VYR_RENDER, argv.data());
-    _exit(122);
-  }
-  TOutcome o;
-  int raw = 0;
-  struct rusage usage {};
-  if (pid < 0 || wait4(pid, &raw, 0, &usage) != pid) return o;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.peakKb = usage.ru_maxrss;
-  o.err = ReadBytes(errPath);
-  return o;
-}
-
-// Runs the action in a child as nobody; gives its exit status.
-int AsNobody(const std::function<int()>& action) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(BecomeNobody() ? action() : 121);
-  int raw = 0;
-  if (pid < 0 || waitpid(pid, &raw, 0) != pid) return -1;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+// Runs vyr-render with the arguments, as the superuser or, unprivileged, as the acting user
+// (nobody), whom the permission bits stop, and gives its exit status, standard error and
+// peak memory.
+TOutcome Render(const std::vector<std::string>& args, bool unprivileged = false) {
+  testing::TCommandOptions options;
+  options.asActor = unprivileged;
+  return testing::RunCommand(VYR_RENDER, args, options);
 }
 
 // The reader's verdict on a path: its text, or the message it throws.
@@ -180,7 +141,7 @@ TEST(BadInput, SmallFilesOfBadBytes) {
     const std::string program = folder / "p.vyr";
     WriteBytes(program, c.bytes);
     EXPECT_EQ(Read(program), c.text) << c.what;
-    const TOutcome o = Render(folder, {"-o", folder / "p.bmp", "--listing", folder / "l.vyr", program});
+    const TOutcome o = Render({"-o", folder / "p.bmp", "--listing", folder / "l.vyr", program});
     EXPECT_EQ(o.status, c.status) << c.what;
     EXPECT_EQ(o.err, c.err) << c.what;
     EXPECT_EQ(ReadBytes(folder / "l.vyr"), c.listing) << c.what;
@@ -220,7 +181,7 @@ TEST(BadInput, EveryArgumentAtAndPastTheEndsOfItsRange) {
     }
   }
   args.insert(args.begin(), {"-o", folder / "p.bmp"});
-  const TOutcome o = Render(folder, args);
+  const TOutcome o = Render(args);
   EXPECT_EQ(o.err, expected);
   EXPECT_EQ(o.status, 1);  // the last case is one past the end
 }
@@ -239,7 +200,7 @@ TEST(BadInput, ProgramsThatAreNoReadableFile) {
   ASSERT_EQ(chmod((folder / "secret.vyr").c_str(), 0), 0);
 
   EXPECT_EQ(Read(folder / "link.vyr"), "LINE 0 0 9 9 1\r\n") << "a link is read through";
-  EXPECT_EQ(Render(folder, {folder / "link.vyr"}).status, 0);
+  EXPECT_EQ(Render({folder / "link.vyr"}).status, 0);
 
   const struct {
     const char* name;
@@ -255,15 +216,15 @@ TEST(BadInput, ProgramsThatAreNoReadableFile) {
   for (const auto& c : cases) {
     const std::string path = folder / c.name;
     EXPECT_EQ(Read(path), CannotOpen(path)) << c.name;
-    const TOutcome o = Render(folder, {"-o", folder / "keep.bmp", path});
+    const TOutcome o = Render({"-o", folder / "keep.bmp", path});
     EXPECT_EQ(o.status, 2) << c.name;
     EXPECT_EQ(o.err, "vyr-render: cannot read '" + path + "': " + c.reason + "\n") << c.name;
   }
 
   // Without read permission, for a user that the bits stop.
   const std::string secret = folder / "secret.vyr";
-  EXPECT_EQ(AsNobody([&] { return Read(secret) == CannotOpen(secret) ? 0 : 1; }), 0);
-  const TOutcome o = Render(folder, {"-o", folder / "keep.bmp", secret}, geteuid() == 0);
+  EXPECT_EQ(testing::AsActor([&] { return Read(secret); }), CannotOpen(secret));
+  const TOutcome o = Render({"-o", folder / "keep.bmp", secret}, geteuid() == 0);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "vyr-render: cannot read '" + secret + "': Permission denied\n");
   EXPECT_EQ(ReadBytes(folder / "keep.bmp"), "precious");
@@ -298,7 +259,7 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(folder / "p.vyr");
-    const TOutcome o = Render(folder, args, c.unprivileged && geteuid() == 0);
+    const TOutcome o = Render(args, c.unprivileged && geteuid() == 0);
     EXPECT_EQ(o.status, 2) << c.target;
     EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::CannotCreateText(c.target) + "\n")
         << c.target;
@@ -310,15 +271,15 @@ TEST(BadInput, OutputThatCannotBeWrittenLeavesTheOldFile) {
 
   // The files layer itself, for a user that the bits of the folder and the file stop.
   const std::string locked = folder / "locked/old.bmp";
-  EXPECT_EQ(AsNobody([&] {
+  EXPECT_EQ(testing::AsActor([&]() -> std::string {
               try {
                 WriteBmpFile(locked, TSurface(kPictureWidth, kPictureHeight));
               } catch (const TVyrError& e) {
-                return e.what() == testing::CannotCreateText(locked) ? 0 : 1;
+                return e.what();
               }
-              return 2;
+              return "written";
             }),
-            0);
+            testing::CannotCreateText(locked));
   EXPECT_EQ(ReadBytes(locked), "precious");
 }
 
@@ -334,22 +295,17 @@ TEST(BadInput, OutputThatMayBeWrittenInPlaceIsWritten) {
   const std::string names[] = {"locked/out.bmp", "locked/out.png", "locked/out.vyr", "linked.jpg"};
   for (const std::string& name : names) {
     WriteBytes(folder / name, "old");
-    if (root) {
-      ASSERT_EQ(chown((folder / name).c_str(), kNobody, kNobody), 0);
-    }
+    testing::GiveToActor(folder / name);
   }
   ASSERT_EQ(link((folder / "linked.jpg").c_str(), (folder / "locked/other-name.jpg").c_str()), 0);
-  if (root) {
-    ASSERT_EQ(chown((folder / "locked").c_str(), kNobody, kNobody), 0);
-  }
+  testing::GiveToActor(folder / "locked");
   ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
 
   for (const char* picture : {"locked/out.bmp", "locked/out.png", "linked.jpg"}) {
     const std::string ext = std::string(picture).substr(std::string(picture).size() - 4);
-    const TOutcome reference = Render(folder, {"-o", folder / ("reference" + ext), folder / "p.vyr"});
+    const TOutcome reference = Render({"-o", folder / ("reference" + ext), folder / "p.vyr"});
     ASSERT_EQ(reference.status, 0);
-    const TOutcome o =
-        Render(folder, {"-o", folder / picture, "--listing", folder / "locked/out.vyr", folder / "p.vyr"}, root);
+    const TOutcome o = Render({"-o", folder / picture, "--listing", folder / "locked/out.vyr", folder / "p.vyr"}, root);
     EXPECT_EQ(o.status, 0) << picture << ": " << o.err;
     EXPECT_EQ(ReadBytes(folder / picture), ReadBytes(folder / ("reference" + ext))) << picture;
   }
@@ -358,9 +314,7 @@ TEST(BadInput, OutputThatMayBeWrittenInPlaceIsWritten) {
   struct stat info {};
   ASSERT_EQ(stat((folder / "linked.jpg").c_str(), &info), 0);
   EXPECT_EQ(info.st_nlink, 2u);
-  if (root) {
-    EXPECT_EQ(info.st_uid, kNobody);
-  }
+  EXPECT_EQ(info.st_uid, testing::ActorUid());
 }
 
 // A small memory file system stands for a full disk.
@@ -398,7 +352,7 @@ TEST_F(TFullDisk, ASaveThatDoesNotFitLeavesTheOldFileAndNothingElse) {
       {{"--listing", disk_ + "/old.vyr", folder_ / "big.vyr"}, disk_ + "/old.vyr"},
   };
   for (const auto& c : cases) {
-    const TOutcome o = Render(folder_, c.args);
+    const TOutcome o = Render(c.args);
     EXPECT_EQ(o.status, 2) << c.target;
     EXPECT_EQ(o.err, "vyr-render: cannot write '" + c.target + "': " + testing::kWriteErrorText + "\n") << c.target;
   }
@@ -443,7 +397,7 @@ TEST(BadInput, ALineOf100Megabytes) {
     EXPECT_EQ(text.substr(0, 14), "line 1 2 3 4 9");
   }
 
-  const TOutcome o = Render(folder, {"--listing", folder / "l.vyr", program});
+  const TOutcome o = Render({"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "  1行：\"" + std::string(242, '9') + "\"は数字では\n");
   EXPECT_EQ(ReadBytes(folder / "l.vyr"), "LINE 1 2 3 4 " + std::string(242, '9'))
@@ -470,7 +424,7 @@ TEST(BadInput, TenMillionLines) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4 * kBlocks);
   }
 
-  const TOutcome o = Render(folder, {"--listing", folder / "l.vyr", program});
+  const TOutcome o = Render({"--listing", folder / "l.vyr", program});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   const std::string listing = ReadBytes(folder / "l.vyr");

@@ -39,6 +39,12 @@ inline void GiveToActor(const std::string& path) {
   }
 }
 
+// Makes the calling process (a child about to act for the test) the acting user; false if it
+// cannot. Under the superuser the rights go for good, so only a child may call it.
+inline bool BecomeActor() {
+  return !RunningAsSuperuser() || (setgroups(0, nullptr) == 0 && setgid(ActorGid()) == 0 && setuid(ActorUid()) == 0);
+}
+
 // Runs the action as the acting user, in a child, and gives back the text it returns (an
 // empty text for success, say); "<child failed>" if the child could not act.
 inline std::string AsActor(const std::function<std::string()>& action) {
@@ -47,9 +53,7 @@ inline std::string AsActor(const std::function<std::string()>& action) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    if (RunningAsSuperuser() && (setgroups(0, nullptr) != 0 || setgid(ActorGid()) != 0 || setuid(ActorUid()) != 0)) {
-      _exit(121);
-    }
+    if (!BecomeActor()) _exit(121);
     const std::string result = action();
     const ssize_t written = write(channel[1], result.data(), result.size());
     _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
