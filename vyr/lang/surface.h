@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fill.h"
 #include "types.h"
 
 namespace vyr {
@@ -52,7 +53,7 @@ class TSurface {
   void LineTo(int col, int row);
   // Border fill: every pixel reachable from (col, row) through edge neighbours without
   // meeting the border colour takes the brush colour. Nothing changes when the start pixel
-  // has the border colour or lies outside the surface.
+  // has the border colour or lies outside the surface. The fill has a file of its own, fill.cpp.
   void FloodFill(int col, int row, TColor border);
   // The text (code page 932 bytes) in the font colour with the top-left corner of its first
   // character cell at (col, row). Only the strokes are painted: every caller draws text
@@ -65,12 +66,7 @@ class TSurface {
   int width_;
   int height_;
   std::vector<std::uint8_t> pixels_;
-  // Scratch of FloodFill, one bit a pixel in 64-bit words, each row starting a word, kept so
-  // that each fill reuses the memory: the pixels taken, the pixels of the border colour, and
-  // which of the border words have been found.
-  std::vector<std::uint64_t> fillMarks_;
-  std::vector<std::uint64_t> fillBorders_;
-  std::vector<std::uint8_t> fillKnown_;
+  TFillScratch fillScratch_;
   TColor pen_ = 0x000000;
   TColor brush_ = 0xFFFFFF;
   TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
