@@ -234,7 +234,7 @@ TEST_F(TClassMode, EachFormatWritesWhatTheSinglePictureModeWrites) {
     ASSERT_EQ(Render({"-o", single, "c/house.vyr"}).status, 0) << c.word;
     const fs::path picture = dir_ / out / (std::string("house") + c.extension);
     ASSERT_TRUE(fs::exists(picture)) << picture;
-    EXPECT_EQ(Slurp(picture), Slurp(dir_ / single)) << c.word;
+    EXPECT_EQ(ReadBytes(picture), ReadBytes(dir_ / single)) << c.word;
   }
 }
 
