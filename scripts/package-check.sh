@@ -15,7 +15,6 @@
 # system's own package lists are left as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 # The X server the programs show their windows in, the wait for a window, and finish.
 # shellcheck source=tests/e2e/x_session.sh
 . tests/e2e/x_session.sh
