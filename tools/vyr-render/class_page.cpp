@@ -17,7 +17,10 @@ std::string_view StatusNote(TClassStatus status) {
   switch (status) {
     case TClassStatus::csOk: return "最後まで描けました";
     case TClassStatus::csError: return "エラーで止まりました";
+    case TClassStatus::csEmpty: return "何も描かれていません";
     case TClassStatus::csUnreadable: return "プログラムを読めません";
+    case TClassStatus::csSkipped: return "実行していません";
+    case TClassStatus::csOutside: return "クラスのフォルダーの外を指しています";
     case TClassStatus::csFailed: return "絵を保存できません";
   }
   return "";
@@ -70,7 +73,10 @@ std::string_view StatusWord(TClassStatus status) {
   switch (status) {
     case TClassStatus::csOk: return "ok";
     case TClassStatus::csError: return "error";
+    case TClassStatus::csEmpty: return "empty";
     case TClassStatus::csUnreadable: return "unreadable";
+    case TClassStatus::csSkipped: return "skipped";
+    case TClassStatus::csOutside: return "outside";
     case TClassStatus::csFailed: return "failed";
   }
   return "";
@@ -127,6 +133,7 @@ std::string EscapeHtml(std::string_view utf8) {
 
 void TClassSummary::Add(TClassStatus status) {
   ++programs;
+  ++counts[static_cast<int>(status)];
   if (status == TClassStatus::csOk || status == TClassStatus::csError) ++ran;
   if (status == TClassStatus::csError) ++errors;
   if (status == TClassStatus::csUnreadable || status == TClassStatus::csFailed) ++failures;

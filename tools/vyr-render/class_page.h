@@ -3,15 +3,23 @@
 // for each program, and the page around the cards.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyr::render {
 
-enum class TClassStatus { csOk, csError, csUnreadable, csFailed };
+// What became of one entry of the class: ran to its end (ok), stopped at an error, ran but
+// drew nothing (empty), could not be read, was found but not run (skipped: a link to a folder,
+// a misnamed hand-in), is a link that leads out of the class's folder (outside), or its
+// picture could not be saved (failed).
+enum class TClassStatus { csOk, csError, csEmpty, csUnreadable, csSkipped, csOutside, csFailed };
+inline constexpr int kClassStatusCount = 7;
 
-// The status as report.csv writes it: "ok", "error", "unreadable", "failed".
+// The status as report.csv writes it: "ok", "error", "empty", "unreadable", "skipped",
+// "outside", "failed".
 std::string_view StatusWord(TClassStatus status);
 
 // One program of the class after its run. Texts are UTF-8.
@@ -23,7 +31,9 @@ struct TClassOutcome {
   int lines = 0;          // lines of the normalised listing
   int errorLine = 0;      // the error's line number, 0 for none
   std::string errorText;  // the error window's line, as it shows it
-  std::string message;    // the error's message; for unreadable or failed, the reason
+  std::string message;    // the error's message; for the entries that did not run, the reason
+  std::string cardLink;   // the card's own reduced picture, percent-encoded; empty: the card shows link
+  std::string hint;       // a note for the teacher on the card, such as a file that looks like UTF-8
 };
 
 // A field as RFC 4180 writes it: quoted, with its double quotes doubled, only when it holds
@@ -42,9 +52,12 @@ std::string EscapeHtml(std::string_view utf8);
 // The counts of the summary line.
 struct TClassSummary {
   int programs = 0;
-  int ran = 0;       // ok and error
-  int errors = 0;    // error
-  int failures = 0;  // unreadable and failed
+  int ran = 0;                                  // ok and error
+  int errors = 0;                               // error
+  int failures = 0;                             // unreadable and failed
+  std::array<int, kClassStatusCount> counts{};  // the entries of each status, by its value
+  std::string runTime;                          // when the run started, local time, "YYYY-MM-DD HH:MM"
+  std::vector<std::string> kept;                // files the teacher changed, kept: "report.csv → report-….csv"
   void Add(TClassStatus status);
 };
 
