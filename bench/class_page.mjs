@@ -40,6 +40,7 @@ try {
     ['listings without line numbers', html.replace(/<span class="ln">[^<]*<\/span>/g, '')],
     ['no pictures', html.replace(/<a class="picture"[^>]*><img[^>]*><\/a>\n/g, '')],
     ['no style sheet', html.replace(/<style>[\s\S]*?<\/style>/, '')],
+    ['every card laid out', html.replace(/\.card \{ content-visibility[^}]*\}/, '')],
   ];
   const browser = await launch();
   try {

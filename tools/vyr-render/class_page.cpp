@@ -103,7 +103,10 @@ void AppendGap(std::string& card, int first, int last, int count) {
 
 // Everything the page looks like. No script, no web font, nothing from the network: the page
 // must show the same opened straight from a USB stick. The policy below lets it load nothing
-// but its pictures, so that even a slip in the escaping could run nothing.
+// but its pictures, so that even a slip in the escaping could run nothing. Most of the time a
+// large class's page takes to open goes to the listings' style and layout, so the cards out
+// of view are not laid out until they are scrolled to (content-visibility); what is left is
+// mostly parsing the listings.
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html lang="ja">
 <head>
@@ -120,6 +123,7 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 .kept p, .kept ul { margin: 0; }
 .cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(350px, 100%), 1fr)); gap: 16px; align-items: start; margin-top: 16px; }
 .card { background: #fff; border: 1px solid #c8c8c8; border-left: 6px solid #3a9a3a; padding: 10px; min-width: 0; }
+.card { content-visibility: auto; contain-intrinsic-size: auto 350px auto 600px; }
 .card.error { border-left-color: #d08000; }
 .card.empty { border-left-color: #4070c0; }
 .card.skipped, .card.outside { border-left-color: #808080; }
