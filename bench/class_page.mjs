@@ -2,10 +2,11 @@
 // How long the page of a class of 1 000 programs takes to open in Debian's headless chromium,
 // and where the time goes:
 //   node bench/class_page.mjs [BUILD]     BUILD: a build folder with vyr-render and make_workload
-//                                         (default build/default)
+//                                         (default build/default; VYR_RENDER names another
+//                                         vyr-render, to compare with an earlier page)
 // The class is bench/class_bench's (make_workload class 1000). Prints, for the page as
 // vyr-render writes it and for copies of it with one part taken away, the median over RUNS
-// loads (default 5) from file:// of
+// loads (default 5) from file://, and the least of them, which a loaded machine disturbs least, of
 //   - open: from the start of the navigation until the load event is over and two frames
 //     have been drawn after it, so that the first screen is on it;
 //   - the browser's own totals for that load: parsing and running tasks, style, layout;
@@ -29,7 +30,8 @@ try {
   console.log(`load before: ${uptime()}`);
   const made = spawnSync(join(build, 'bench', 'make_workload'), ['class', '1000', join(scratch, 'class')]);
   if (made.status !== 0) throw new Error('make_workload failed');
-  spawnSync(join(build, 'tools', 'vyr-render', 'vyr-render'), ['--class', join(scratch, 'out'), join(scratch, 'class')]);
+  const render = process.env.VYR_RENDER ?? join(build, 'tools', 'vyr-render', 'vyr-render');
+  spawnSync(render, ['--class', join(scratch, 'out'), join(scratch, 'class')]);
   const index = join(scratch, 'out', 'index.html');
   const html = readFileSync(index, 'utf8');
 
@@ -56,7 +58,7 @@ try {
         await page.goto('about:blank');
         const before = await metrics();
         const start = performance.now();
-        await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+        await page.goto(pathToFileURL(file).href, { waitUntil: 'load', timeout: 300000 });
         await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
         open.push(performance.now() - start);
         const after = await metrics();
@@ -64,7 +66,7 @@ try {
         style.push((after.RecalcStyleDuration - before.RecalcStyleDuration) * 1000);
         layout.push((after.LayoutDuration - before.LayoutDuration) * 1000);
       }
-      console.log(`${name.padEnd(31)} open ${median(open).toFixed(0).padStart(5)} ms   tasks ${median(task).toFixed(0).padStart(5)} ms` +
+      console.log(`${name.padEnd(31)} open ${median(open).toFixed(0).padStart(5)} ms (least ${Math.min(...open).toFixed(0).padStart(5)})   tasks ${median(task).toFixed(0).padStart(5)} ms` +
                   `   style ${median(style).toFixed(0).padStart(5)} ms   layout ${median(layout).toFixed(0).padStart(5)} ms` +
                   `   ${(statSync(file).size / 1e6).toFixed(2)} MB`);
     }
