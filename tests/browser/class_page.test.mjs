@@ -5,12 +5,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, symlinkSync, existsSync, rmSync } from 'node:fs';
+import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from './driver.mjs';
 
 const render = process.env.VYR_RENDER;
+const sample = process.env.VYR_CLASS_PAGE_SAMPLE;  // makes a page whose cards have their own pictures
 const screenshot = process.env.VYR_CLASS_SCREENSHOT;  // where to keep a picture of the page
 
 // A small class: learners in sub-folders, a program with an error, an unreadable one, names in
@@ -80,7 +82,7 @@ test('the class page shows every program, links every picture and runs nothing',
       'class/learner10/日本語.vyr',
     ]);
     assert.deepEqual(await cards.locator('.status .word').allTextContents(),
-                     ['ok', 'unreadable', 'error', 'ok', 'ok', 'ok', 'ok']);
+                     ['正常', '読めない', 'エラー', '正常', '正常', '正常', '正常']);
     assert.equal(await cards.nth(2).locator('.error-line').textContent(), '  2行：命令の間違い');
     assert.equal(await cards.nth(2).locator('.listing .bad').textContent(), '  2 OOPS');
     assert.equal(await cards.nth(1).locator('.reason').textContent(), 'No such file or directory');
@@ -124,6 +126,148 @@ test('the class page shows every program, links every picture and runs nothing',
     assert.deepEqual(seen.console, []);
     const outside = seen.requests.filter((u) => !u.startsWith(pathToFileURL(join(root, 'out')).href + '/'));
     assert.deepEqual(outside, []);
+  } finally {
+    await browser.close();
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('a failing line far down a long listing is in view on its card, and the listing says what it leaves out', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'vyr-class-page-'));
+  const browser = await launch();
+  try {
+    const numbered = (count, bad) =>
+      Array.from({ length: count }, (_, i) => (i + 1 === bad ? 'oops' : `REM line ${i + 1}`)).join('\r\n') + '\r\n';
+    mkdirSync(join(root, 'class', 'a'), { recursive: true });
+    writeFileSync(join(root, 'class/a/long.vyr'), numbered(1000, 500));
+    writeFileSync(join(root, 'class/a/middle.vyr'), numbered(60, 45));
+    writeFileSync(join(root, 'class/a/short.vyr'), numbered(30, 3));
+    const run = spawnSync(render, ['--class', 'out', 'class/'], { cwd: root, encoding: 'utf8' });
+    assert.equal(run.status, 1, run.stderr);
+    const page = await browser.context.newPage();
+    await page.goto(pathToFileURL(join(root, 'out', 'index.html')).href);
+
+    const cases = [
+      { path: 'class/a/long.vyr', bad: 500, shown: 300, gaps: ['… 281〜489 行目（209 行）は省略、全 1000 行 …',
+                                                            '… 510〜1000 行目（491 行）は省略、全 1000 行 …'] },
+      { path: 'class/a/middle.vyr', bad: 45, shown: 54, gaps: ['… 55〜60 行目（6 行）は省略、全 60 行 …'] },
+      { path: 'class/a/short.vyr', bad: 3, shown: 30, gaps: [] },
+    ];
+    for (const c of cases) {
+      const card = page.locator('article.card', { has: page.locator('h2', { hasText: c.path }) });
+      await card.scrollIntoViewIfNeeded();
+      assert.equal(await card.locator('.listing .ln').count(), c.shown, c.path);
+      assert.deepEqual(await card.locator('.listing .gap').allTextContents(), c.gaps, c.path);
+      assert.equal(await card.locator('.listing .bad').textContent(), `${String(c.bad).padStart(3)} OOPS`, c.path);
+      // Nothing scrolled the listing: the failing line is in its box as the page opened.
+      const [box, line] = await Promise.all([card.locator('.listing').boundingBox(), card.locator('.listing .bad').boundingBox()]);
+      assert.ok(line.y >= box.y && line.y + line.height <= box.y + box.height, `${c.path}: ${JSON.stringify({ box, line })}`);
+    }
+  } finally {
+    await browser.close();
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// The pixels of a PNG that chromium makes (8 bits, RGB or RGBA, not interlaced).
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels && body[12] === 0, 'an 8-bit RGB or RGBA PNG without interlacing');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels, pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      pixels[y * stride + x] = (value + predicted) & 0xff;
+    }
+  }
+  const luminance = (x, y) => {
+    const i = y * stride + x * channels;
+    return (0.2126 * pixels[i] + 0.7152 * pixels[i + 1] + 0.0722 * pixels[i + 2]) / 255;
+  };
+  return { width, height, luminance };
+}
+
+test('every one-pixel line of a picture shows on its card at every layout width and pixel ratio', async () => {
+  assert.ok(sample, 'VYR_CLASS_PAGE_SAMPLE names the page maker to test');
+  const root = mkdtempSync(join(tmpdir(), 'vyr-class-lines-'));
+  const browser = await launch();
+  try {
+    // 63 black lines on white, seven pixels apart, so that they meet every phase of a
+    // reduction by two and of the browser's rows at a ratio of 1.5: across, and down. Places
+    // are the picture's rows and columns; the program's y counts from the bottom.
+    const places = Array.from({ length: 63 }, (_, i) => 3 + 7 * i);
+    writeFileSync(join(root, 'rows.vyr'), places.map((row) => `LINE 40 ${480 - row} 600 ${480 - row} 0`).join('\r\n') + '\r\n');
+    writeFileSync(join(root, 'columns.vyr'), places.map((x) => `LINE ${x + 100} 20 ${x + 100} 460 0`).join('\r\n') + '\r\n');
+    const made = spawnSync(sample, [root, join(root, 'rows.vyr'), join(root, 'columns.vyr')], { encoding: 'utf8' });
+    assert.equal(made.status, 0, made.stderr);
+
+    const page = await browser.context.newPage();
+    const cdp = await browser.context.newCDPSession(page);
+    await page.goto(pathToFileURL(join(root, 'index.html')).href);
+    const missed = [];
+    for (const ratio of [1, 1.5, 2]) {
+      for (const width of [340, 341, 500, 733, 1000, 1400]) {
+        await cdp.send('Emulation.setDeviceMetricsOverride', { width, height: 800, deviceScaleFactor: ratio, mobile: false });
+        for (const [name, across] of [['rows', true], ['columns', false]]) {
+          const img = page.locator(`img[src="${name}-card.png"]`);
+          await img.scrollIntoViewIfNeeded();
+          await page.waitForFunction((e) => e.complete && e.naturalWidth > 0, await img.elementHandle());
+          assert.equal(await img.evaluate((e) => e.closest('a').getAttribute('href')), `${name}.png`);
+          // The picture's content box, in CSS pixels of the viewport.
+          const box = await img.evaluate((e) => {
+            const r = e.getBoundingClientRect();
+            return { x: r.left + e.clientLeft, y: r.top + e.clientTop, w: e.clientWidth, h: e.clientHeight };
+          });
+          const shot = decodePng(Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
+          const scale = ratio;
+          assert.ok(Math.abs(shot.width - width * ratio) <= 1, `${shot.width} pixels for ${width} at ${ratio}`);
+          const darkest = (x0, x1, y0, y1) => {
+            let least = 1;
+            for (let y = Math.max(0, Math.floor(y0 * scale)); y < Math.min(shot.height, Math.ceil(y1 * scale)); ++y) {
+              for (let x = Math.max(0, Math.floor(x0 * scale)); x < Math.min(shot.width, Math.ceil(x1 * scale)); ++x) {
+                least = Math.min(least, shot.luminance(x, y));
+              }
+            }
+            return least;
+          };
+          // Each line, at ten places along it: dark pixels within 2 CSS px of where it lies.
+          const toX = (col) => box.x + ((col + 0.5) * box.w) / 641, toY = (row) => box.y + ((row + 0.5) * box.h) / 481;
+          for (const place of places) {
+            for (let k = 0; k < 10; ++k) {
+              const along = across ? 60 + 52 * k : 40 + 42 * k;
+              const [x, y] = across ? [toX(along), toY(place)] : [toX(place + 100), toY(along)];
+              const dark = across ? darkest(x - 0.5, x + 0.5, y - 2, y + 2) : darkest(x - 2, x + 2, y - 0.5, y + 0.5);
+              if (dark >= 0.5) missed.push(`${name} ${place} at ${along}, width ${width}, ratio ${ratio}`);
+            }
+            // And the picture is not dark all over: the middle between two lines is light.
+            const [x, y] = across ? [toX(300), toY(place + 3.5)] : [toX(place + 103.5), toY(240)];
+            if (darkest(x, x + 0.1, y, y + 0.1) < 0.5) missed.push(`${name} dark between ${place} and the next, width ${width}, ratio ${ratio}`);
+          }
+        }
+      }
+    }
+    assert.deepEqual(missed, []);
   } finally {
     await browser.close();
     rmSync(root, { recursive: true, force: true });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "class_page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "codec.h"
@@ -11,6 +12,19 @@ namespace vyr::render {
 namespace {
 
 using utf8::AppendUtf8;
+
+// At most this many lines of a listing are on its card.
+constexpr int kMostShownLines = 300;
+// The lines the card shows around a failing line.
+constexpr int kLinesAround = 20;
+// A card's listing shows 20 lines before it is scrolled (its height in the style below); a
+// failing line among the first of them is in view from the top, with a line to spare for a
+// scroll bar.
+constexpr int kLinesInView = 18;
+
+// The card's own picture, as CardPicture makes it.
+constexpr int kCardWidth = (kPictureWidth + 1) / 2;
+constexpr int kCardHeight = (kPictureHeight + 1) / 2;
 
 // What a teacher reads beside each status word.
 std::string_view StatusNote(TClassStatus status) {
@@ -26,6 +40,29 @@ std::string_view StatusNote(TClassStatus status) {
   return "";
 }
 
+// The status as the page names it; the report keeps the ASCII words for scripts.
+std::string_view PageStatusWord(TClassStatus status) {
+  switch (status) {
+    case TClassStatus::csOk: return "正常";
+    case TClassStatus::csError: return "エラー";
+    case TClassStatus::csEmpty: return "白紙";
+    case TClassStatus::csUnreadable: return "読めない";
+    case TClassStatus::csSkipped: return "対象外";
+    case TClassStatus::csOutside: return "フォルダー外";
+    case TClassStatus::csFailed: return "保存失敗";
+  }
+  return "";
+}
+
+// The entries that were found but never run: no picture, no listing, no line.
+bool NotRun(TClassStatus status) {
+  return status == TClassStatus::csUnreadable || status == TClassStatus::csSkipped || status == TClassStatus::csOutside;
+}
+
+bool HasPicture(TClassStatus status) {
+  return status == TClassStatus::csOk || status == TClassStatus::csError || status == TClassStatus::csEmpty;
+}
+
 std::string Number(int n) { return std::to_string(n); }
 
 // The line number as the error window writes it, in a field of three.
@@ -35,9 +72,41 @@ std::string LineNumber(int n) {
   return buffer;
 }
 
+// A line of the listing is cut here on the card: one line of a program can be the whole of a
+// file of many megabytes, and the language's own texts are no longer than this.
+constexpr std::size_t kShownLineBytes = 255;
+
+// The listing's lines as the card shows them: each line cut, the failing one marked.
+void AppendLines(std::string& card, std::span<const std::string> listing, TLineRange range, int errorLine) {
+  for (int number = range.first; number <= range.last; ++number) {
+    const std::string& line = listing[static_cast<std::size_t>(number) - 1];
+    const bool bad = number == errorLine;
+    if (bad) card.append("<mark class=\"bad\">");
+    card.append("<span class=\"ln\">").append(LineNumber(number)).append(" </span>");
+    const std::string_view shown = CutWhole(line, kShownLineBytes);
+    card.append(EscapeHtml(Cp932ToUtf8(shown)));
+    if (shown.size() < line.size()) {
+      card.append("<span class=\"gap\"> …（この行の残り ").append(Number(static_cast<int>(line.size() - shown.size())));
+      card.append(" バイトは省略）</span>");
+    }
+    if (bad) card.append("</mark>");
+    card.push_back('\n');
+  }
+}
+
+// The line that says which lines of the listing the card leaves out.
+void AppendGap(std::string& card, int first, int last, int count) {
+  card.append("<span class=\"gap\">… ").append(Number(first)).append("〜").append(Number(last));
+  card.append(" 行目（").append(Number(last - first + 1)).append(" 行）は省略、全 ").append(Number(count));
+  card.append(" 行 …</span>\n");
+}
+
 // Everything the page looks like. No script, no web font, nothing from the network: the page
 // must show the same opened straight from a USB stick. The policy below lets it load nothing
-// but its pictures, so that even a slip in the escaping could run nothing.
+// but its pictures, so that even a slip in the escaping could run nothing. Most of the time a
+// large class's page takes to open goes to the listings' style and layout, so the cards out
+// of view are not laid out until they are scrolled to (content-visibility); what is left is
+// mostly parsing the listings.
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html lang="ja">
 <head>
@@ -48,19 +117,37 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <style>
 body { margin: 16px; font-family: "IPAPGothic", "MS PGothic", sans-serif; background: #f2f2f2; color: #202020; }
 h1 { font-size: 20px; margin: 0 0 8px; }
-.summary { font-size: 16px; margin: 0 0 16px; }
-.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(340px, 1fr)); gap: 16px; align-items: start; }
+.summary { font-size: 16px; }
+.summary, .counts, .run-time { margin: 0 0 6px; }
+.kept { margin: 0 0 6px; padding: 6px 10px; background: #fff4d0; border: 1px solid #e0c060; }
+.kept p, .kept ul { margin: 0; }
+.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(350px, 100%), 1fr)); gap: 16px; align-items: start; margin-top: 16px; }
 .card { background: #fff; border: 1px solid #c8c8c8; border-left: 6px solid #3a9a3a; padding: 10px; min-width: 0; }
+.card { content-visibility: auto; contain-intrinsic-size: auto 350px auto 600px; }
 .card.error { border-left-color: #d08000; }
+.card.empty { border-left-color: #4070c0; }
+.card.skipped, .card.outside { border-left-color: #808080; }
 .card.unreadable, .card.failed { border-left-color: #c02020; }
 .card h2 { font-size: 14px; margin: 0 0 4px; overflow-wrap: anywhere; }
 .status { margin: 0 0 6px; font-size: 13px; }
 .status .word { font-weight: bold; }
+.picture { display: block; width: max-content; max-width: 100%; }
 .picture img { display: block; width: 100%; max-width: 641px; height: auto; aspect-ratio: 641 / 481; image-rendering: pixelated; border: 1px solid #ddd; }
-.error-line, .reason { margin: 6px 0; font-family: "IPAGothic", "MS Gothic", monospace; white-space: pre-wrap; color: #b00000; overflow-wrap: anywhere; }
-.listing { margin: 6px 0 0; max-height: 20em; overflow: auto; font-family: "IPAGothic", "MS Gothic", monospace; font-size: 12px; background: #fafae6; border: 1px solid #e0e0c0; padding: 4px; }
+.picture img.own { width: 321px; max-width: none; height: 241px; aspect-ratio: auto; }
+.error-line, .reason, .hint { margin: 6px 0; font-family: "IPAGothic", "MS Gothic", monospace; white-space: pre-wrap; color: #b00000; overflow-wrap: anywhere; }
+.hint { color: #205080; }
+.listing { margin: 6px 0 0; max-height: 300px; overflow: auto; background: #fafae6; border: 1px solid #e0e0c0; padding: 4px; }
+.listing.from-end { display: flex; flex-direction: column-reverse; }
+.listing pre { margin: 0; font-family: "IPAGothic", "MS Gothic", monospace; font-size: 12px; line-height: 15px; }
 .listing .ln { color: #888; user-select: none; }
 .listing .bad { background: #ffd0d0; color: inherit; }
+.listing .gap { color: #707070; font-style: italic; }
+/* A card's own picture is 321 pixels wide and shown at that size: on a narrow screen the
+   card gives up some of its margins rather than scale the picture. */
+@media (max-width: 420px) {
+  body { margin: 8px 0; }
+  .card { padding: 6px 4px; border-left-width: 4px; }
+}
 </style>
 </head>
 <body>
@@ -83,9 +170,12 @@ std::string_view StatusWord(TClassStatus status) {
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string cell;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) cell = "'";
+  cell.append(text);
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : cell) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
   }
@@ -96,13 +186,13 @@ std::string CsvField(std::string_view text) {
 std::string ReportHeader() { return "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message\r\n"; }
 
 std::string ReportRow(const TClassOutcome& o) {
-  const bool read = o.status != TClassStatus::csUnreadable;
+  const bool ran = !NotRun(o.status);
   std::string row = CsvField(o.program);
-  row.append(",").append(CsvField(o.picture));
+  row.append(",").append(ran ? CsvField(o.picture) : "");
   row.append(",").append(StatusWord(o.status));
-  row.append(",").append(read ? Number(o.lines) : "");
-  row.append(",").append(o.errorLine > 0 ? Number(o.errorLine) : "");
-  row.append(",").append(CsvField(o.message));
+  row.append(",").append(ran ? Number(o.lines) : "");
+  row.append(",").append(ran && o.errorLine > 0 ? Number(o.errorLine) : "");
+  row.append(",").append(CsvField(ran || !o.message.empty() ? std::string_view(o.message) : StatusNote(o.status)));
   row.append("\r\n");
   return row;
 }
@@ -139,44 +229,87 @@ void TClassSummary::Add(TClassStatus status) {
   if (status == TClassStatus::csUnreadable || status == TClassStatus::csFailed) ++failures;
 }
 
+std::vector<TLineRange> ShownLines(int count, int errorLine) {
+  if (count <= 0) return {};
+  if (errorLine <= kLinesInView || errorLine > count) return {{1, std::min(count, kMostShownLines)}};
+  // Twenty lines with the failing one eleventh, moved in from an end of the listing.
+  const int first = std::max(1, std::min(errorLine - 10, count - (kLinesAround - 1)));
+  const int last = std::min(count, first + kLinesAround - 1);
+  if (last <= kMostShownLines) return {{1, last}};
+  return {{1, kMostShownLines - (last - first + 1)}, {first, last}};
+}
+
 std::string PageStart(const TClassSummary& s) {
   std::string page(kHead);
   page.append("<p class=\"summary\">プログラム <b>").append(Number(s.programs));
   page.append("</b> 本：実行 <b>").append(Number(s.ran));
   page.append("</b> 本（うちエラー <b>").append(Number(s.errors));
   page.append("</b> 本）、読めない・保存できない <b>").append(Number(s.failures));
-  page.append("</b> 本</p>\n<main class=\"cards\">\n");
+  page.append("</b> 本</p>\n<p class=\"counts\">");
+  const char* separator = "";
+  for (int k = 0; k < kClassStatusCount; ++k) {
+    if (s.counts[k] == 0) continue;
+    page.append(separator).append(PageStatusWord(static_cast<TClassStatus>(k)));
+    page.append(" <b>").append(Number(s.counts[k])).append("</b>");
+    separator = "・";
+  }
+  page.append("</p>\n");
+  if (!s.runTime.empty()) {
+    std::string stamp = EscapeHtml(s.runTime);
+    std::string machine = stamp;
+    if (const std::size_t space = machine.find(' '); space != std::string::npos) machine[space] = 'T';
+    page.append("<p class=\"run-time\">実行日時 <time datetime=\"").append(machine).append("\">");
+    page.append(stamp).append("</time></p>\n");
+  }
+  if (!s.kept.empty()) {
+    page.append(
+        "<div "
+        "class=\"kept\"><p>前の実行の後で書き換えられたファイルは、上書きせずに別の名前で残しました：</p>\n<ul>\n");
+    for (const std::string& kept : s.kept) page.append("<li>").append(EscapeHtml(kept)).append("</li>\n");
+    page.append("</ul></div>\n");
+  }
+  page.append("<main class=\"cards\">\n");
   return page;
 }
 
 std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
-  const std::string status(StatusWord(o.status));
   const std::string path = EscapeHtml(o.program);
-  std::string card = "<article class=\"card " + status + "\">\n";
+  std::string card = "<article class=\"card ";
+  card.append(StatusWord(o.status)).append("\">\n");
   card.append("<h2 class=\"path\">").append(path).append("</h2>\n");
-  card.append("<p class=\"status\"><span class=\"word\">").append(status).append("</span> ");
+  card.append("<p class=\"status\"><span class=\"word\">").append(PageStatusWord(o.status)).append("</span> ");
   card.append(StatusNote(o.status)).append("</p>\n");
-  if (o.status == TClassStatus::csOk || o.status == TClassStatus::csError) {
+  if (HasPicture(o.status)) {
     const std::string link = EscapeHtml(o.link);
-    card.append("<a class=\"picture\" href=\"").append(link).append("\"><img src=\"").append(link);
-    card.append("\" width=\"").append(Number(kPictureWidth)).append("\" height=\"").append(Number(kPictureHeight));
-    card.append("\" alt=\"").append(path).append(" の絵\" loading=\"lazy\" decoding=\"async\"></a>\n");
-  } else {
+    card.append("<a class=\"picture\" href=\"").append(link).append("\">");
+    if (o.cardLink.empty()) {
+      card.append("<img src=\"").append(link).append("\" width=\"").append(Number(kPictureWidth));
+      card.append("\" height=\"").append(Number(kPictureHeight)).append("\"");
+    } else {
+      card.append("<img class=\"own\" src=\"").append(EscapeHtml(o.cardLink)).append("\" width=\"");
+      card.append(Number(kCardWidth)).append("\" height=\"").append(Number(kCardHeight)).append("\"");
+    }
+    card.append(" alt=\"").append(path).append(" の絵\" loading=\"lazy\" decoding=\"async\"></a>\n");
+  } else if (!o.message.empty()) {
     card.append("<p class=\"reason\">").append(EscapeHtml(o.message)).append("</p>\n");
   }
+  if (!o.hint.empty()) card.append("<p class=\"hint\">").append(EscapeHtml(o.hint)).append("</p>\n");
   if (!o.errorText.empty()) card.append("<p class=\"error-line\">").append(EscapeHtml(o.errorText)).append("</p>\n");
-  if (o.status != TClassStatus::csUnreadable) {
-    card.append("<pre class=\"listing\">");
-    for (std::size_t i = 0; i < listing.size(); ++i) {
-      const int number = static_cast<int>(i) + 1;
-      const bool bad = number == o.errorLine;
-      if (bad) card.append("<mark class=\"bad\">");
-      card.append("<span class=\"ln\">").append(LineNumber(number)).append(" </span>");
-      card.append(EscapeHtml(Cp932ToUtf8(listing[i])));
-      if (bad) card.append("</mark>");
-      card.push_back('\n');
+  if (!NotRun(o.status)) {
+    const int count = static_cast<int>(listing.size());
+    const std::vector<TLineRange> shown = ShownLines(count, o.errorLine);
+    // A listing that ends at its failing line opens scrolled to its end, so that the line is
+    // in view without a script to scroll it there.
+    const bool fromEnd = o.errorLine > kLinesInView && o.errorLine <= count;
+    card.append(fromEnd ? "<div class=\"listing from-end\"><pre>" : "<div class=\"listing\"><pre>");
+    int next = 1;
+    for (const TLineRange& range : shown) {
+      if (range.first > next) AppendGap(card, next, range.first - 1, count);
+      AppendLines(card, listing, range, o.errorLine);
+      next = range.last + 1;
     }
-    card.append("</pre>\n");
+    if (next <= count) AppendGap(card, next, count, count);
+    card.append("</pre></div>\n");
   }
   card.append("</article>\n");
   return card;

@@ -37,11 +37,15 @@ struct TClassOutcome {
 };
 
 // A field as RFC 4180 writes it: quoted, with its double quotes doubled, only when it holds
-// a comma, a double quote, a carriage return or a line feed.
+// a comma, a double quote, a carriage return or a line feed. A field that begins with "=",
+// "+", "-", "@", a tab or a carriage return is given a leading apostrophe first, so that no
+// spreadsheet takes it for a formula; a script drops one leading apostrophe to get it back.
 std::string CsvField(std::string_view text);
 
 // report.csv begins with a byte-order mark and this header; every line ends in "\r\n".
 std::string ReportHeader();
+// The row of an entry that was not run (unreadable, skipped, outside) leaves picture, lines
+// and error_line empty; its message is the reason, or the status's own note when none is given.
 std::string ReportRow(const TClassOutcome& outcome);
 
 // Text for HTML, element content or attribute value alike: "&", "<", ">", '"' and "'" as
@@ -61,10 +65,24 @@ struct TClassSummary {
   void Add(TClassStatus status);
 };
 
+// Lines first to last of a listing, numbered from 1.
+struct TLineRange {
+  int first = 1;
+  int last = 0;
+  friend bool operator==(const TLineRange&, const TLineRange&) = default;
+};
+
+// The lines of a listing of count lines that a card shows, at most 300 of them: the start,
+// and, for a failing line past the first screen of the card, the 20 lines around it (10
+// before, 9 after), which end the shown part so that the card opens on them.
+std::vector<TLineRange> ShownLines(int count, int errorLine);
+
 // The page up to the first card, with the summary; the cards follow, then PageEnd().
 std::string PageStart(const TClassSummary& summary);
-// A card: the picture, the path, the status, the error line, and the lines of the normalised
-// listing (code page 932) with line numbers and the failing line marked.
+// A card: the picture (the card's own picture linked to the whole one, or the whole one), the
+// path, the status, the hint, the error line, and the lines of the normalised listing (code
+// page 932) that ShownLines gives, with line numbers, the failing line marked and a note for
+// each part left out.
 std::string Card(const TClassOutcome& outcome, std::span<const std::string> listing);
 std::string PageEnd();
 
