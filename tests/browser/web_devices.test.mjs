@@ -280,6 +280,10 @@ test('the line numbers follow wrapped lines and scrolling, and the 行番号 box
   }
   await page.keyboard.press('ArrowDown');
   assert.equal(await page.inputValue('#Mmln'), '51', 'the box shows the caret\'s line as it moves');
+  // Tab out of the box without Enter: the focus goes on to the next control and the caret stays.
+  await page.fill('#Mmln', '7');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('Mmln').value]), ['Edit1', '51']);
   await page.close();
 });
 
