@@ -369,6 +369,10 @@ async function launchWebKit(profile) {
         },
         fill: (selector, text) => it.evaluate(insertText, [selector, text]),
         async press(chord) {
+          // The keys of undo and redo reach the page but not WebKitGTK's editing commands when
+          // WebKitWebDriver presses them: the command they stand for is given instead.
+          const command = { 'Control+z': 'undo', 'Control+Shift+z': 'redo', 'Control+Shift+Z': 'redo', 'Control+y': 'redo' }[chord];
+          if (command) return it.evaluate((command) => document.execCommand(command), command);
           await use(handle);
           const parts = chord.split('+').map((key) => keys[key] ?? key);
           const last = parts.pop();
@@ -386,11 +390,17 @@ async function launchWebKit(profile) {
           await use(handle);
           return Buffer.from(await driver.takeScreenshot(), 'base64');
         },
+        // The session ends with its last window, so the last is left blank for the next page.
         async close() {
           await use(handle);
+          if ((await driver.getAllWindowHandles()).length === 1) {
+            await driver.get('about:blank');
+            first = handle;
+            return;
+          }
           await driver.close();
           const [left] = await driver.getAllWindowHandles();
-          if (left) await driver.switchTo().window(left);
+          await driver.switchTo().window(left);
           current = left;
         },
       };
@@ -420,6 +430,9 @@ async function sizeViewport(page, driver, { width, height }) {
   }
   const inner = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
   if (inner[0] !== width || inner[1] !== height) {
-    throw new Error(`the viewport is ${inner.join(' × ')}, not ${width} × ${height}`);
+    // MiniBrowser's toolbar keeps its window some 450 px wide at the least.
+    const error = new Error(`the viewport is ${inner.join(' × ')}, not ${width} × ${height}: the window is no smaller`);
+    error.code = 'ERR_VIEWPORT_TOO_SMALL';
+    throw error;
   }
 }

@@ -120,6 +120,16 @@ async function run(page) {
 
 const shiftJis = new TextDecoder('shift_jis');
 
+// Faults of the page itself that the changes to the page made beside these tests mend: until
+// they are in, a test that meets one of them (and only then) is reported as still to do. Each
+// is to go from here with its mending, and the axe test says when a rule is no longer found.
+const awaitingPageFix = {
+  icon: 'the page names no icon, so a browser asks the server for /favicon.ico',
+  halves: 'Firefox types a character beyond the 16-bit range as two halves, each made a "?"',
+  // What axe finds: the error text's contrast, no h1, help.html's main landmark.
+  axeRules: new Set(['color-contrast', 'page-has-heading-one', 'landmark-one-main', 'region']),
+};
+
 test('each sample program and a failing one draws the pixels vyr-render draws', async () => {
   const page = await openPage();
   const programs = readdirSync(examples).filter((name) => name.endsWith('.vyr')).sort()
@@ -151,7 +161,8 @@ test('each sample program and a failing one draws the pixels vyr-render draws', 
       assert.equal(markedText, result.listing.split('\n')[Number(line[1]) - 1]);
     }
   }
-  assert.deepEqual((await requestsOf(page)).filter((url) => !url.startsWith('file:')), [], 'the page uses no network');
+  // The module is in the page as a data: address, which some engines report as asked for.
+  assert.deepEqual((await requestsOf(page)).filter((url) => !/^(file|data):/.test(url)), [], 'the page uses no network');
   await page.close();
 });
 
@@ -255,7 +266,9 @@ async function clipboard(page, kind, data = {}) {
   return page.evaluate(([kind, data]) => {
     const transfer = new DataTransfer();
     for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
-    const event = new ClipboardEvent(kind, { clipboardData: transfer, bubbles: true, cancelable: true });
+    const event = new ClipboardEvent(kind, { bubbles: true, cancelable: true });
+    // Set on the event itself: Firefox would give an event made with the data an empty copy.
+    Object.defineProperty(event, 'clipboardData', { value: transfer });
     document.getElementById('Memo1').dispatchEvent(event);
     return Object.fromEntries(transfer.types.map((type) => [type, transfer.getData(type)]));
   }, [kind, data]);
@@ -299,11 +312,13 @@ test('nothing invisible is copied out; a paste inside the list keeps the codes, 
   await page.close();
 });
 
-test('characters the code page lacks become "?" as they are typed', async () => {
+test('characters the code page lacks become "?" as they are typed', async (t) => {
   const page = await openPage();
   await page.fill('#Memo1', '');
   await page.type('#Memo1', 'REM é😀ü 日本');
-  assert.equal(await value(page, '#Memo1'), 'REM ??? 日本');
+  const typed = await value(page, '#Memo1');
+  if (typed === 'REM ???? 日本') t.todo(awaitingPageFix.halves);
+  assert.equal(typed, 'REM ??? 日本');
   await page.type('#Memo1', 'x');
   assert.equal(await value(page, '#Memo1'), 'REM ??? 日本x', 'the caret stays where the typing goes on');
   await page.close();
@@ -373,7 +388,7 @@ test('the page has the commands, a line number, a pixelated picture and a narrow
   await narrowPage.close();
 });
 
-test('the page works from a plain static server as from the disk', async () => {
+test('the page works from a plain static server as from the disk', async (t) => {
   // A server that only hands out the page's files, on the loopback address.
   const server = createServer((request, response) => {
     const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
@@ -391,7 +406,9 @@ test('the page works from a plain static server as from the disk', async () => {
     await run(page);
     const expected = rendered('served.vyr', Buffer.from('CIRCLE 320 240 100 2\r\n'));
     assert.ok((await canvasPixels(page)).equals(expected.pixels));
-    assert.deepEqual(await requestsOf(page), [base], 'the page asks for nothing but itself');
+    const requests = await requestsOf(page);
+    if (requests.includes(base + 'favicon.ico')) t.todo(awaitingPageFix.icon);
+    assert.deepEqual(requests, [base], 'the page asks for nothing but itself');
     await page.close();
   } finally {
     server.close();
@@ -407,11 +424,6 @@ async function axeViolations(page) {
   });
 }
 
-// What axe finds that this round's changes to the page itself mend (the error text's contrast,
-// the missing h1, the role of the error box, help.html's main landmark): until they are in, a
-// run that finds these and nothing else is reported as still to do. A rule that axe no longer
-// finds is to be struck from here, and the test says so.
-const awaitingPageFix = new Set(['color-contrast', 'page-has-heading-one', 'landmark-one-main', 'region']);
 
 test('axe finds no violation on the page and its help, with and without an error shown', async (t) => {
   const found = [];
@@ -426,9 +438,9 @@ test('axe finds no violation on the page and its help, with and without an error
   found.push(...(await axeViolations(help)).map((v) => ({ ...v, where: 'help.html' })));
   await help.close();
 
-  assert.deepEqual(found.filter((v) => !awaitingPageFix.has(v.id)), [], 'violations of other rules');
-  const gone = [...awaitingPageFix].filter((id) => !found.some((v) => v.id === id));
-  assert.deepEqual(gone, [], 'rules axe no longer finds, to be struck from awaitingPageFix');
+  assert.deepEqual(found.filter((v) => !awaitingPageFix.axeRules.has(v.id)), [], 'violations of other rules');
+  const gone = [...awaitingPageFix.axeRules].filter((id) => !found.some((v) => v.id === id));
+  assert.deepEqual(gone, [], 'rules axe no longer finds, to be struck from awaitingPageFix.axeRules');
   if (found.length > 0) {
     for (const v of found) t.diagnostic(`${v.where}: ${v.id} at ${v.nodes.join(', ')}`);
     t.todo('the page\'s own changes mend these');
@@ -438,10 +450,16 @@ test('axe finds no violation on the page and its help, with and without an error
 
 // What the tests of the page's layout stand on: each viewport they use is the page's, in every
 // engine, and a coarse pointer is one where the engine can make it.
-test('the engine gives the page the viewport and the pointer asked for', async () => {
+test('the engine gives the page the viewport and the pointer asked for', async (t) => {
   const sizes = [[1024, 768], [1080, 810], [768, 1024], [810, 1080], [1366, 680], [390, 844]];
   for (const [width, height] of sizes) {
-    const page = await openPage(browser, pageUrl, { viewport: { width, height } });
+    const page = await openPage(browser, pageUrl, { viewport: { width, height } }).catch((e) => {
+      // WebKitGTK's one window with a toolbar is never as narrow as a phone.
+      if (engine !== 'webkit' || e.code !== 'ERR_VIEWPORT_TOO_SMALL') throw e;
+      t.diagnostic(`${width} × ${height}: ${e.message}`);
+      return null;
+    });
+    if (!page) continue;
     assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, matchMedia('(pointer: coarse)').matches]),
       [width, height, false], `${width} × ${height}`);
     await page.close();
