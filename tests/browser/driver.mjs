@@ -296,11 +296,16 @@ async function launchWebKit(profile) {
   const driverProcess = spawn(webkitDriverPath, [`--port=${port}`], {
     stdio: 'ignore',
     env: { ...process.env, DISPLAY: display, XDG_CACHE_HOME: join(profile, 'cache'), XDG_DATA_HOME: join(profile, 'data'),
-      XDG_CONFIG_HOME: join(profile, 'config'), GDK_BACKEND: 'x11' },
+      XDG_CONFIG_HOME: join(profile, 'config'), GDK_BACKEND: 'x11', MESA_SHADER_CACHE_DISABLE: 'true' },
   });
-  const stop = () => {
+  // The browser's processes may still be writing into the profile while they end: the profile
+  // goes once the driver and the X server have ended, and a late file is waited out.
+  const ended = (child) => (child.exitCode !== null || child.signalCode !== null
+    ? Promise.resolve() : new Promise((resolve) => child.once('exit', resolve)));
+  const stop = async () => {
     driverProcess.kill();
     x.kill();
+    await Promise.all([ended(driverProcess), ended(x)]);
   };
   let driver;
   try {
@@ -315,7 +320,7 @@ async function launchWebKit(profile) {
       .withCapabilities({ browserName: 'MiniBrowser', unhandledPromptBehavior: 'accept', 'webkitgtk:browserOptions': { args: ['--automation'] } })
       .build();
   } catch (e) {
-    stop();
+    await stop();
     throw e;
   }
   let current = await driver.getWindowHandle();
@@ -411,8 +416,16 @@ async function launchWebKit(profile) {
       try {
         await driver.quit();
       } finally {
-        stop();
-        rmSync(profile, { recursive: true, force: true });
+        await stop();
+        await poll('the end of WebKit\'s processes', () => {
+          try {
+            rmSync(profile, { recursive: true, force: true });
+            return true;
+          } catch (e) {
+            if (e.code !== 'ENOTEMPTY') throw e;
+            return false;
+          }
+        });
       }
     },
   };
