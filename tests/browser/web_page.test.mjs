@@ -424,7 +424,6 @@ async function axeViolations(page) {
   });
 }
 
-
 test('axe finds no violation on the page and its help, with and without an error shown', async (t) => {
   const found = [];
   const page = await openPage();
