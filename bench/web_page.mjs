@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The browser page against the native renderer, in Debian's headless chromium:
-//   node bench/web_page.mjs BUILD_WEB BUILD_NATIVE
-// (scripts/web.sh --bench runs it). Prints
-//   - the time from the start of the page's navigation from the disk until it is usable (the
-//     module compiled, the listing restored, the commands enabled), the median of 10 loads;
+// The browser page against the native renderer, in each engine the page's tests use:
+//   node bench/web_page.mjs BUILD_WEB BUILD_NATIVE [chromium] [firefox] [webkit]
+// (scripts/web.sh --bench runs it for all three). Prints, for each engine,
+//   - cold start: a new browser with a new profile, its first navigation to the page, until the
+//     page is usable (the module compiled, the listing restored, the commands enabled: the
+//     list then takes a key and 描画実行 runs, which is checked after each load), measured by
+//     the page from the start of its navigation; median, least and most of 5 browsers, from
+//     file:// and from a static server on the loopback address, with what the server was asked;
 //   - one run of a 1 000-line mixed program with large fills: the page's run command (run,
 //     listing written back, picture painted on the canvas), median of 10 runs, against
 //     vyr-render's run of the same program, median of 10, its start-up taken off;
-//   - the page's files together.
+// and the page's files together.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, statSync, writeFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [webBuild, nativeBuild] = process.argv.slice(2).map((p) => resolve(p));
+const [webBuild, nativeBuild] = process.argv.slice(2, 4).map((p) => resolve(p));
+const engines = process.argv.length > 4 ? process.argv.slice(4) : ['chromium', 'firefox', 'webkit'];
 const pageDir = join(webBuild, 'web', 'page');
 process.env.VYR_BROWSER_MODULES ??= join(webBuild, 'tests', 'web', 'modules');
 const { launch } = await import('../tests/browser/driver.mjs');
@@ -52,35 +57,83 @@ function timed(args) {
 const native = [];
 for (let i = 0; i < 10; ++i) native.push(timed([file]) - timed([empty]));
 
-const browser = await launch();
+const spread = (values) => `${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`;
+
+// A server that only hands out the page's files, recording each path it was asked for.
+const asked = [];
+const server = createServer((request, response) => {
+  const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
+  asked.push('/' + name);
+  if (!readdirSync(pageDir).includes(name)) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(readFileSync(join(pageDir, name)));
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const served = `http://127.0.0.1:${server.address().port}/`;
+
+// One new browser, one navigation; the time the page took, once it has shown it works.
+async function cold(engine, url) {
+  const browser = await launch({ engine });
+  try {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.waitFor(() => document.body.dataset.ready === 'true');
+    const ms = await page.evaluate(() => window.vyrReadyAt);
+    await page.fill('#Memo1', '');
+    await page.type('#Memo1', 'box 1 1 9 9 2');
+    await page.click('#N4');
+    const listing = await page.evaluate(() => document.getElementById('Memo1').value);
+    if (listing !== 'BOX 1 1 9 9 2') throw new Error(`${engine}: the run after the load gave ${JSON.stringify(listing)}`);
+    return ms;
+  } finally {
+    await browser.close();
+  }
+}
+
+const size = readdirSync(pageDir).reduce((sum, name) => sum + statSync(join(pageDir, name)).size, 0);
+const native_ms = median(native);
 try {
-  const ready = [];
-  const page = await browser.context.newPage();
-  for (let i = 0; i < 10; ++i) {
-    await page.goto(pathToFileURL(join(pageDir, 'index.html')).href);
-    await page.waitForSelector('body[data-ready="true"]');
-    ready.push(await page.evaluate(() => window.vyrReadyAt));
+  for (const engine of engines) {
+    const fromDisk = [];
+    const fromServer = [];
+    asked.length = 0;
+    for (let i = 0; i < 5; ++i) {
+      fromDisk.push(await cold(engine, pathToFileURL(join(pageDir, 'index.html')).href));
+      fromServer.push(await cold(engine, served));
+    }
+    const browser = await launch({ engine });
+    let runs;
+    try {
+      const page = await browser.newPage();
+      await page.goto(pathToFileURL(join(pageDir, 'index.html')).href);
+      await page.waitFor(() => document.body.dataset.ready === 'true');
+      await page.fill('#Memo1', text);
+      runs = [];
+      for (let i = 0; i < 10; ++i) {
+        runs.push(await page.evaluate(() => {
+          const start = performance.now();
+          document.getElementById('N4').click();
+          return performance.now() - start;
+        }));
+      }
+      const errors = await page.evaluate(() => document.getElementById('errors').textContent);
+      if (errors) throw new Error(`the program failed: ${errors}`);
+    } finally {
+      await browser.close();
+    }
+    const page_ms = median(runs);
+    const paths = [...new Set(asked)].map((path) => `${path} ×${asked.filter((p) => p === path).length}`).join(', ');
+    console.log(`== ${engine}`);
+    console.log(`cold, file://            ${spread(fromDisk)} from navigation to usable (median, least–most of 5 new browsers)`);
+    console.log(`cold, http://            ${spread(fromServer)} (asked for ${paths})`);
+    console.log(`1000-line run, page      ${page_ms.toFixed(1)} ms (median of 10)`);
+    console.log(`1000-line run, native    ${native_ms.toFixed(1)} ms (vyr-render, median of 10, start-up taken off)`);
+    console.log(`ratio                    ${(page_ms / native_ms).toFixed(2)}`);
   }
-  await page.fill('#Memo1', text);
-  const runs = [];
-  for (let i = 0; i < 10; ++i) {
-    runs.push(await page.evaluate(() => {
-      const start = performance.now();
-      document.getElementById('N4').click();
-      return performance.now() - start;
-    }));
-  }
-  const errors = await page.$eval('#errors', (e) => e.textContent);
-  if (errors) throw new Error(`the program failed: ${errors}`);
-  const size = readdirSync(pageDir).reduce((sum, name) => sum + statSync(join(pageDir, name)).size, 0);
-  const page_ms = median(runs);
-  const native_ms = median(native);
-  console.log(`page usable after        ${median(ready).toFixed(0)} ms from navigation (median of 10 loads from file://)`);
-  console.log(`1000-line run, page      ${page_ms.toFixed(1)} ms (median of 10)`);
-  console.log(`1000-line run, native    ${native_ms.toFixed(1)} ms (vyr-render, median of 10, start-up taken off)`);
-  console.log(`ratio                    ${(page_ms / native_ms).toFixed(2)}`);
   console.log(`page files together      ${size} bytes (${readdirSync(pageDir).join(', ')})`);
 } finally {
-  await browser.close();
+  server.close();
   rmSync(scratch, { recursive: true, force: true });
 }

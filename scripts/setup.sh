@@ -14,7 +14,7 @@ packages=(
   python3 python3-pil time
   xdg-utils desktop-file-utils shared-mime-info
   dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
-  emscripten node-acorn chromium
+  emscripten node-acorn chromium firefox-esr webkit2gtk-driver
 )
 # Node.js and npm: Debian's, unless another Node.js is installed already (its own npm comes
 # with it, and Debian's npm would not go with it).

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the browser page (the web preset, WebAssembly through Debian's emscripten) and runs
-# its tests: the interpreter's tests under Node.js and the page in headless chromium, both
-# against the native build, which comes first since the page's tables come from its
-# vyr-tables and the pictures are compared with its vyr-render. With --bench, the page's
-# speed and size against the native renderer's afterwards.
+# its tests: the interpreter's tests under Node.js and the page in chromium, firefox-esr and
+# WebKitGTK, both against the native build, which comes first since the page's tables come
+# from its vyr-tables and the pictures are compared with its vyr-render. With --bench, the
+# page's speed and size in each engine against the native renderer's afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The emscripten tools need Debian's acorn, which Node.js finds only there.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The browser page (index.html of the web build), opened from the disk in Debian's chromium as
-// a learner opens it: every sample program typed and run draws exactly the pixels vyr-render
-// draws, the listing comes back normalised, a failing run shows and marks its line, files keep
-// their bytes through open and save, and the listing outlives a reload.
+// The browser page (index.html of the web build), opened from the disk as a learner opens it,
+// in the engine VYR_ENGINE names (chromium, firefox or webkit; chromium when unset), each test
+// under the same name in every engine: every sample program typed and run draws exactly the
+// pixels vyr-render draws, the listing comes back normalised, a failing run shows and marks its
+// line, files keep their bytes through open and save, the listing outlives a reload, and axe
+// finds nothing wrong with the page or its help.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -11,13 +13,14 @@ import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'n
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
-import { launch } from './driver.mjs';
+import { launch, axeSource } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const examples = join(here, '..', '..', 'examples');
 const render = process.env.VYR_RENDER;
 const pageDir = process.env.VYR_WEB_PAGE;
 const pageUrl = pageDir && pathToFileURL(join(pageDir, 'index.html')).href;
+const engine = process.env.VYR_ENGINE || 'chromium';
 
 let browser;
 let scratch;
@@ -25,25 +28,31 @@ before(async () => {
   assert.ok(render, 'VYR_RENDER names the native vyr-render to compare with');
   assert.ok(pageDir, 'VYR_WEB_PAGE names the folder of the built page');
   scratch = mkdtempSync(join(tmpdir(), 'vyr-web-page-'));
-  browser = await launch();
+  browser = await launch({ engine });
 });
 after(async () => {
   await browser?.close();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-// A page of its own, with every request it makes recorded.
-async function openPage(context = browser.context) {
-  const page = await context.newPage();
-  page.requests = [];
-  page.on('request', (request) => page.requests.push(request.url()));
-  page.on('dialog', (dialog) => {
-    page.dialogs = [...(page.dialogs || []), dialog.message()];
-    dialog.accept();
-  });
-  await page.goto(pageUrl);
-  await page.waitForSelector('body[data-ready="true"]');
+// A page of its own, with every request it makes recorded where the engine tells them.
+async function openPage(from = browser, url = pageUrl, options = {}) {
+  const page = await from.newPage(options);
+  await page.goto(url);
+  await ready(page);
   return page;
+}
+
+const ready = (page) => page.waitFor(() => document.body.dataset.ready === 'true');
+const value = (page, selector) => page.evaluate((selector) => document.querySelector(selector).value, selector);
+const attribute = (page, [selector, name]) =>
+  page.evaluate(([selector, name]) => document.querySelector(selector).getAttribute(name), [selector, name]);
+
+// Every address the page asked for: the engine's own record, or where it keeps none
+// (WebKitWebDriver), the page's record of what it loaded.
+async function requestsOf(page) {
+  return page.requests ?? [await page.evaluate(() => location.href),
+    ...await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name))];
 }
 
 // What vyr-render draws and writes for a program file: the picture's pixels (red, green, blue,
@@ -97,19 +106,16 @@ function firstDifference(a, b) {
   return a.length === b.length ? 'none' : `lengths ${a.length} and ${b.length}`;
 }
 
-async function download(page, button) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
-}
+const download = (page, button) => page.download(button);
 
 async function run(page) {
   await page.click('#N4');
-  return {
-    listing: await page.inputValue('#Memo1'),
-    errors: await page.$eval('#errors', (e) => e.textContent),
-    errorsShown: await page.$eval('#FormE', (e) => !e.hidden),
-    marked: await page.$$eval('#backdrop > div', (rows) => rows.findIndex((row) => row.className === 'marked')),
-  };
+  return page.evaluate(() => ({
+    listing: document.getElementById('Memo1').value,
+    errors: document.getElementById('errors').textContent,
+    errorsShown: !document.getElementById('FormE').hidden,
+    marked: [...document.querySelectorAll('#backdrop > div')].findIndex((row) => row.className === 'marked'),
+  }));
 }
 
 const shiftJis = new TextDecoder('shift_jis');
@@ -141,11 +147,12 @@ test('each sample program and a failing one draws the pixels vyr-render draws', 
     const line = /^\s*(\d+)行：/.exec(expected.errors);
     assert.equal(result.marked, line ? Number(line[1]) - 1 : -1, `${name}: the marked line`);
     if (line) {
-      const markedText = await page.$eval('#backdrop .marked', (row) => row.textContent);
+      const markedText = await page.evaluate(() => document.querySelector('#backdrop .marked').textContent);
       assert.equal(markedText, result.listing.split('\n')[Number(line[1]) - 1]);
     }
   }
-  assert.deepEqual(page.requests.filter((url) => !url.startsWith('file:')), [], 'the page uses no network');
+  // The module is in the page as a data: address, which some engines report as asked for.
+  assert.deepEqual((await requestsOf(page)).filter((url) => !/^(file|data):/.test(url)), [], 'the page uses no network');
   await page.close();
 });
 
@@ -170,12 +177,13 @@ test('the failing line is marked until the text changes, and the error list can 
   const result = await run(page);
   assert.equal(result.errors.split('\n')[0].slice(0, 5), '  2行：');
   assert.equal(result.marked, 1);
-  assert.equal(await page.$eval('#backdrop .marked', (row) => getComputedStyle(row).backgroundColor), 'rgb(255, 200, 200)');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('#backdrop .marked')).backgroundColor),
+    'rgb(255, 200, 200)');
   await page.type('#Memo1', 'x');
-  assert.equal(await page.$$eval('#backdrop > div', (rows) => rows.length), 0, 'the mark goes at the next change');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#backdrop > div').length), 0, 'the mark goes at the next change');
   await page.click('#Button1');
-  assert.equal(await page.$eval('#FormE', (e) => e.hidden), true);
-  assert.equal(await page.$eval('#errors', (e) => e.textContent), '');
+  assert.equal(await page.evaluate(() => document.getElementById('FormE').hidden), true);
+  assert.equal(await page.evaluate(() => document.getElementById('errors').textContent), '');
   await page.close();
 });
 
@@ -188,11 +196,11 @@ test('a file of bytes that are not all code page 932 opens and downloads again b
   const file = join(scratch, 'raw.VYR');
   writeFileSync(file, bytes);
   await page.setInputFiles('#OpenDialog1', file);
-  await page.waitForFunction(() => document.getElementById('Edit1').value === 'raw.VYR');
+  await page.waitFor(() => document.getElementById('Edit1').value === 'raw.VYR');
   const saved = await download(page, '#Save1');
   assert.equal(saved.name, 'raw.vyr', 'the save offers the base name with the extension');
   assert.ok(saved.bytes.equals(bytes), `saved ${saved.bytes.toString('hex')}`);
-  assert.equal(await page.inputValue('#Edit1'), 'raw.vyr');
+  assert.equal(await value(page, '#Edit1'), 'raw.vyr');
 
   // What vyr-render draws of the same bytes, raw-byte boxes included.
   const expected = rendered('raw.vyr', bytes);
@@ -224,8 +232,8 @@ test('second codes of a character open, run, reload and download byte for byte a
   const file = join(scratch, 'forms.vyr');
   writeFileSync(file, bytes);
   await page.setInputFiles('#OpenDialog1', file);
-  await page.waitForFunction(() => document.getElementById('Edit1').value === 'forms.vyr');
-  assert.equal((await page.inputValue('#Memo1')).split('\n')[0], 'REM ' + marked, 'each second code is its character and its mark');
+  await page.waitFor(() => document.getElementById('Edit1').value === 'forms.vyr');
+  assert.equal((await value(page, '#Memo1')).split('\n')[0], 'REM ' + marked, 'each second code is its character and its mark');
   assert.ok((await download(page, '#Save1')).bytes.equals(bytes), 'open then save');
 
   // The run draws each character as vyr-render does, which is the drawing of its preferred code.
@@ -238,7 +246,7 @@ test('second codes of a character open, run, reload and download byte for byte a
   assert.ok((await download(page, '#Save1')).bytes.equals(expected.listing), 'the run\'s listing saves as vyr-render writes it');
 
   await page.reload();
-  await page.waitForSelector('body[data-ready="true"]');
+  await ready(page);
   assert.ok((await download(page, '#Save1')).bytes.equals(expected.listing), 'the kept listing keeps its codes');
   await page.close();
 });
@@ -248,7 +256,9 @@ async function clipboard(page, kind, data = {}) {
   return page.evaluate(([kind, data]) => {
     const transfer = new DataTransfer();
     for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
-    const event = new ClipboardEvent(kind, { clipboardData: transfer, bubbles: true, cancelable: true });
+    const event = new ClipboardEvent(kind, { bubbles: true, cancelable: true });
+    // Set on the event itself: Firefox would give an event made with the data an empty copy.
+    Object.defineProperty(event, 'clipboardData', { value: transfer });
     document.getElementById('Memo1').dispatchEvent(event);
     return Object.fromEntries(transfer.types.map((type) => [type, transfer.getData(type)]));
   }, [kind, data]);
@@ -259,9 +269,9 @@ test('nothing invisible is copied out; a paste inside the list keeps the codes, 
   const file = join(scratch, 'forms.vyr');
   writeFileSync(file, programOf(secondCodes));
   await page.setInputFiles('#OpenDialog1', file);
-  await page.waitForFunction(() => document.getElementById('Edit1').value === 'forms.vyr');
+  await page.waitFor(() => document.getElementById('Edit1').value === 'forms.vyr');
   const first = 'REM ' + marked;
-  await page.$eval('#Memo1', (memo, n) => { memo.focus(); memo.setSelectionRange(0, n); }, first.length);
+  await page.evaluate((n) => { const memo = document.getElementById('Memo1'); memo.focus(); memo.setSelectionRange(0, n); }, first.length);
   const copied = await clipboard(page, 'copy');
   assert.equal(copied['text/plain'], 'REM 纊髙≒∪\uFFE2', 'the copied text has no marks');
   for (const [type, value] of Object.entries(copied)) {
@@ -269,36 +279,37 @@ test('nothing invisible is copied out; a paste inside the list keeps the codes, 
   }
   const cut = await clipboard(page, 'cut');
   assert.deepEqual(cut, copied);
-  assert.ok((await page.inputValue('#Memo1')).startsWith('\ntext 10 10 0'), 'the cut takes the selection');
+  assert.ok((await value(page, '#Memo1')).startsWith('\ntext 10 10 0'), 'the cut takes the selection');
 
   // Pasted back from the list's own copy, each character keeps its code.
   await clipboard(page, 'paste', cut);
   assert.ok((await download(page, '#Save1')).bytes.equals(programOf(secondCodes)), 'cut and paste inside the list');
   // Undo brings a deleted line back with its codes.
-  await page.$eval('#Memo1', (memo, n) => { memo.focus(); memo.setSelectionRange(0, n); }, first.length);
-  await page.keyboard.press('Backspace');
-  assert.ok((await page.inputValue('#Memo1')).startsWith('\ntext 10 10 0'));
-  await page.keyboard.press('Control+z');
+  await page.evaluate((n) => { const memo = document.getElementById('Memo1'); memo.focus(); memo.setSelectionRange(0, n); }, first.length);
+  await page.press('Backspace');
+  assert.ok((await value(page, '#Memo1')).startsWith('\ntext 10 10 0'));
+  await page.press('Control+z');
   assert.ok((await download(page, '#Save1')).bytes.equals(programOf(secondCodes)), 'undo of a deletion');
 
   // Text from another program takes the preferred codes, marks or not; so does typed text.
   await page.fill('#Memo1', '');
   await clipboard(page, 'paste', { 'text/plain': 'REM ' + marked + ' 😀\r\n' });
-  await page.keyboard.type('REM ≒\uFFE2纊');
-  assert.equal(await page.inputValue('#Memo1'), 'REM 纊髙≒∪\uFFE2 ?\nREM ≒\uFFE2纊');
+  await page.type('#Memo1', 'REM ≒\uFFE2纊');
+  assert.equal(await value(page, '#Memo1'), 'REM 纊髙≒∪\uFFE2 ?\nREM ≒\uFFE2纊');
   const saved = await download(page, '#Save1');
   assert.ok(saved.bytes.equals(Buffer.from([...Buffer.from('REM '), ...preferredCodes, 0x20, 0x3f, 0x0d, 0x0a,
     ...Buffer.from('REM '), 0x81, 0xe0, 0x81, 0xca, 0xfa, 0x5c])), `saved ${saved.bytes.toString('hex')}`);
   await page.close();
 });
 
-test('characters the code page lacks become "?" as they are typed', async () => {
+test('characters the code page lacks become "?" as they are typed', async (t) => {
   const page = await openPage();
   await page.fill('#Memo1', '');
   await page.type('#Memo1', 'REM é😀ü 日本');
-  assert.equal(await page.inputValue('#Memo1'), 'REM ??? 日本');
-  await page.keyboard.type('x');
-  assert.equal(await page.inputValue('#Memo1'), 'REM ??? 日本x', 'the caret stays where the typing goes on');
+  const typed = await value(page, '#Memo1');
+  assert.equal(typed, 'REM ??? 日本');
+  await page.type('#Memo1', 'x');
+  assert.equal(await value(page, '#Memo1'), 'REM ??? 日本x', 'the caret stays where the typing goes on');
   await page.close();
 });
 
@@ -320,47 +331,53 @@ test('the picture stays across runs that draw nothing and goes with 画像消去
 
 test('the listing outlives a reload of its tab and is the start of a new tab', async () => {
   // A browser of its own, whose storage holds nothing yet.
-  const own = await launch();
-  const page = await openPage(own.context);
-  assert.equal(await page.inputValue('#Memo1'), 'REM\nEND\n', 'a first visit starts with the default listing');
+  const own = await launch({ engine });
+  const page = await openPage(own);
+  assert.equal(await value(page, '#Memo1'), 'REM\nEND\n', 'a first visit starts with the default listing');
   await page.fill('#Memo1', 'REM kept\nLINE 0 0 10 10 1\n');
   await page.reload();
-  await page.waitForSelector('body[data-ready="true"]');
-  assert.equal(await page.inputValue('#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n');
-  const other = await openPage(own.context);
-  assert.equal(await other.inputValue('#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n');
+  await ready(page);
+  assert.equal(await value(page, '#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n');
+  const other = await openPage(own);
+  assert.equal(await value(other, '#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n');
   await other.fill('#Memo1', 'REM other tab\n');
   await page.reload();
-  await page.waitForSelector('body[data-ready="true"]');
-  assert.equal(await page.inputValue('#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n', 'each tab keeps its own');
+  await ready(page);
+  assert.equal(await value(page, '#Memo1'), 'REM kept\nLINE 0 0 10 10 1\n', 'each tab keeps its own');
   await own.close();
 });
 
 test('the page has the commands, a line number, a pixelated picture and a narrow layout', async () => {
   const page = await openPage();
-  const captions = await page.$$eval('#menu button, #menu a', (items) => items.map((item) => item.textContent));
+  const captions = await page.evaluate(() => [...document.querySelectorAll('#menu button, #menu a')].map((item) => item.textContent));
   assert.deepEqual(captions, ['開　　く', '名前を付け保存', '描画実行', 'BMP保存', 'PNG保存', '画像消去', 'ヘルプ']);
-  assert.equal(await page.getAttribute('html', 'lang'), 'ja');
-  const canvas = await page.$eval('#Image1', (c) => [c.width, c.height, c.getBoundingClientRect().width,
-    c.getBoundingClientRect().height, getComputedStyle(c).imageRendering]);
+  assert.equal(await attribute(page, ['html', 'lang']), 'ja');
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('Image1');
+    return [c.width, c.height, c.getBoundingClientRect().width, c.getBoundingClientRect().height, getComputedStyle(c).imageRendering];
+  });
   assert.deepEqual(canvas, [641, 481, 643, 483, 'pixelated']);  // with its one-pixel border
   await page.fill('#Memo1', 'REM\nLINE 0 0 1 1 1\nEND\n');
   await page.click('#Memo1');
-  await page.keyboard.press('Control+Home');
-  await page.keyboard.press('ArrowDown');
-  assert.equal(await page.inputValue('#Mmln'), '2');
+  await page.press('Control+Home');
+  await page.press('ArrowDown');
+  assert.equal(await value(page, '#Mmln'), '2');
   const help = readFileSync(join(pageDir, 'help.html'), 'utf8');
   assert.match(help, /JPEG 保存はありません/);
   assert.match(help, /目に見えない印/, 'the help says how second codes are kept');
-  assert.equal(await page.getAttribute('#Help2', 'href'), 'help.html');
-
-  await page.setViewportSize({ width: 600, height: 900 });
-  const narrow = await page.$eval('#Image1', (c) => [c.getBoundingClientRect().width, getComputedStyle(c).imageRendering]);
-  assert.deepEqual(narrow, [322.5, 'pixelated']);
+  assert.equal(await attribute(page, ['#Help2', 'href']), 'help.html');
   await page.close();
+
+  const narrowPage = await openPage(browser, pageUrl, { viewport: { width: 600, height: 900 } });
+  const narrow = await narrowPage.evaluate(() => {
+    const c = document.getElementById('Image1');
+    return [c.getBoundingClientRect().width, getComputedStyle(c).imageRendering];
+  });
+  assert.deepEqual(narrow, [322.5, 'pixelated']);
+  await narrowPage.close();
 });
 
-test('the page works from a plain static server as from the disk', async () => {
+test('the page works from a plain static server as from the disk', async (t) => {
   // A server that only hands out the page's files, on the loopback address.
   const server = createServer((request, response) => {
     const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
@@ -373,18 +390,70 @@ test('the page works from a plain static server as from the disk', async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   try {
     const base = `http://127.0.0.1:${server.address().port}/`;
-    const page = await browser.context.newPage();
-    const requests = [];
-    page.on('request', (request) => requests.push(request.url()));
-    await page.goto(base);
-    await page.waitForSelector('body[data-ready="true"]');
+    const page = await openPage(browser, base);
     await page.fill('#Memo1', 'CIRCLE 320 240 100 2\n');
     await run(page);
     const expected = rendered('served.vyr', Buffer.from('CIRCLE 320 240 100 2\r\n'));
     assert.ok((await canvasPixels(page)).equals(expected.pixels));
+    const requests = await requestsOf(page);
     assert.deepEqual(requests, [base], 'the page asks for nothing but itself');
     await page.close();
   } finally {
     server.close();
+  }
+});
+
+// What axe's default rules find in a page, each rule with the elements it names.
+async function axeViolations(page) {
+  await page.evaluate((source) => (0, eval)(source), axeSource());
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.map((v) => ({ id: v.id, nodes: v.nodes.map((node) => node.target.join(' ')) }));
+  });
+}
+
+test('axe finds no violation on the page and its help, with and without an error shown', async (t) => {
+  const found = [];
+  const page = await openPage();
+  found.push(...(await axeViolations(page)).map((v) => ({ ...v, where: 'index.html' })));
+  await page.fill('#Memo1', 'LINE 0 0 640 480 1\nBOX 1 2\nEND\n');
+  assert.equal((await run(page)).errorsShown, true);
+  found.push(...(await axeViolations(page)).map((v) => ({ ...v, where: 'index.html with an error shown' })));
+  await page.close();
+  const help = await browser.newPage();
+  await help.goto(pathToFileURL(join(pageDir, 'help.html')).href);
+  found.push(...(await axeViolations(help)).map((v) => ({ ...v, where: 'help.html' })));
+  await help.close();
+
+  for (const v of found) t.diagnostic(`${v.where}: ${v.id} at ${v.nodes.join(', ')}`);
+  assert.deepEqual(found, []);
+});
+
+// What the tests of the page's layout stand on: each viewport they use is the page's, in every
+// engine, and a coarse pointer is one where the engine can make it.
+test('the engine gives the page the viewport and the pointer asked for', async (t) => {
+  const sizes = [[1024, 768], [1080, 810], [768, 1024], [810, 1080], [1366, 680], [390, 844]];
+  for (const [width, height] of sizes) {
+    const page = await openPage(browser, pageUrl, { viewport: { width, height } }).catch((e) => {
+      // WebKitGTK's one window with a toolbar is never as narrow as a phone.
+      if (engine !== 'webkit' || e.code !== 'ERR_VIEWPORT_TOO_SMALL') throw e;
+      t.diagnostic(`${width} × ${height}: ${e.message}`);
+      return null;
+    });
+    if (!page) continue;
+    assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, matchMedia('(pointer: coarse)').matches]),
+      [width, height, false], `${width} × ${height}`);
+    await page.close();
+  }
+  if (engine === 'webkit') return;  // WebKitGTK under Xvfb has a mouse and no way to pretend otherwise
+  const fingers = await launch({ engine, coarse: true });
+  try {
+    const page = await openPage(fingers, pageUrl, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 });
+    assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio, matchMedia('(pointer: coarse)').matches]),
+      [390, 844, 3, true]);
+    const picture = await page.screenshot();
+    assert.equal(picture.readUInt32BE(16), 390 * 3, 'the screenshot has the device\'s pixels');
+  } finally {
+    await fingers.close();
   }
 });
