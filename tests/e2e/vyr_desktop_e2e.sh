@@ -90,6 +90,9 @@ case "$mode" in
     [[ "$text" == *"REM XDGOPEN"* ]] || fail "the list does not hold house.vyr's text: '$text'"
     [[ "$text" == *"CIRCLE 320 240 100 2"* ]] || fail "the list does not hold house.vyr's text: '$text'"
     echo "ok: xdg-open house.vyr starts vyr with the file's text in the list"
+    # xdg-open's vyr is no job of this script: it ends by the process id its window gives.
+    kill "$(xdotool getwindowpid "$list")"
+    gone "VYRリスト"
     ;;
   *)
     fail "unknown mode $mode"
