@@ -26,8 +26,8 @@ packages=(
   xvfb xdotool xclip imagemagick x11-utils xauth openbox
   python3 python3-pil time
   xdg-utils desktop-file-utils shared-mime-info
-  dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
   librsvg2-bin libfile-mimeinfo-perl locales
+  dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
   emscripten node-acorn chromium
 )
 if $desktop; then
