@@ -2,7 +2,9 @@
 // huemix, the colour mixer: makes Form1, its main window, and runs until that is closed.
 #include <xcb/xcb.h>
 #include <QApplication>
+#include <QDirIterator>
 #include <QGuiApplication>
+#include <QIcon>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,32 @@ const char kUsage[] =
     "\n"
     "The toolkit's own options (-platform, -display, -style ...) are passed on to it.\n";
 
+// The same in Japanese; no line is wider than 80 columns on a terminal, where each Japanese
+// character takes two.
+const char kUsageJapanese[] =
+    "使い方: huemix\n"
+    "\n"
+    "赤・緑・青の割合で色を混ぜ、その値を16進数と10進数で表示します。\n"
+    "\n"
+    "      --help     この説明を表示します\n"
+    "      --version  版を表示します\n"
+    "\n"
+    "ツールキット自身のオプション（-platform、-display、-style など）は、\n"
+    "そのままツールキットに渡します。\n";
+
+// The language of messages as the C library picks it: the first of these that is set and
+// not empty, read from the environment itself before any locale is set up. The editor
+// decides it the same way; the mixer keeps its own copy, as it links nothing of the editor.
+bool JapaneseMessages() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view locale = value;
+    return locale.starts_with("ja") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
+  }
+  return false;
+}
+
 // The toolkit's options that take a value; the others it knows stand alone.
 bool TakesValue(std::string_view name) {
   for (std::string_view n :
@@ -41,7 +69,7 @@ int ReadCommandLine(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help") {
-      std::cout << kUsage;
+      std::cout << (JapaneseMessages() ? kUsageJapanese : kUsage);
       return 0;
     }
     if (arg == "--version") {
@@ -122,6 +150,13 @@ int main(int argc, char* argv[]) {
   // (StartupWMClass), and the desktop file name lets the desktop find that entry and its icon.
   QCoreApplication::setApplicationName(QStringLiteral("huemix"));
   QGuiApplication::setDesktopFileName(QStringLiteral("huemix"));
+  // The icons drawn from huemix.svg at build time, built in as resources.
+  QIcon icon;
+  for (QDirIterator png(QStringLiteral(":/icons/huemix"), {QStringLiteral("*.png")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+       png.hasNext();)
+    icon.addFile(png.next());
+  QApplication::setWindowIcon(icon);
   TForm1 Form1;
   StandAloneOnX11(Form1);
   Form1.show();

@@ -39,7 +39,10 @@ scripts.")
 
 set(CPACK_DEBIAN_VYR_PACKAGE_NAME vyr)
 set(CPACK_DEBIAN_VYR_PACKAGE_SECTION education)
-set(CPACK_DEBIAN_VYR_PACKAGE_DEPENDS "vyr-render (= ${PROJECT_VERSION}), fonts-ipafont-gothic")
+# In a plain window-manager session xdg-utils tells a file's type with mimetype, from
+# libfile-mimeinfo-perl, and only without it asks file(1), which calls a .vyr file
+# text/plain and hands it to a text editor: with it, xdg-open opens .vyr files with vyr.
+set(CPACK_DEBIAN_VYR_PACKAGE_DEPENDS "vyr-render (= ${PROJECT_VERSION}), fonts-ipafont-gothic, libfile-mimeinfo-perl")
 set(CPACK_DEBIAN_VYR_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_COMPONENT_VYR_DESCRIPTION
     "editor and interpreter for the VYR drawing language

@@ -103,6 +103,17 @@ for page in vyr vyr-render huemix; do
   LANG=ja_JP.UTF-8 man -w -L ja "$page" | grep -q '/ja/' || fail "no Japanese manual page $page(1)"
 done
 echo "ok: the manual pages, in English and Japanese"
+for entry in vyr huemix; do
+  desktop-file-validate "/usr/share/applications/$entry.desktop" || fail "/usr/share/applications/$entry.desktop is not valid"
+  appstreamcli validate --no-net "/usr/share/metainfo/org.example.$entry.metainfo.xml" ||
+    fail "/usr/share/metainfo/org.example.$entry.metainfo.xml is not valid"
+  for size in 16 22 24 32 48 64 128 256; do
+    icon="/usr/share/icons/hicolor/${size}x${size}/apps/$entry.png"
+    file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," || fail "no $size x $size icon $icon"
+  done
+done
+grep -q '<code>/usr/share/vyr/examples/</code>' /usr/share/vyr/vyrhelp.htm || fail "the installed help page does not name /usr/share/vyr/examples/"
+echo "ok: the menu entries, the AppStream files, the icons and the help page"
 for f in index.html help.html; do
   cmp -s "/usr/share/vyr-web/$f" "build/package-web/web/page/$f" || fail "/usr/share/vyr-web/$f is not the built page"
 done
@@ -117,7 +128,7 @@ echo "ok: /usr/share/vyr-web/index.html starts in chromium"
 
 # One server for both programs, started with -noreset: it stays as it is when the editor, its
 # last client, ends and the mixer connects next.
-start_x 1920x1080x24
+start_x 1920x1080x24 openbox
 unset QT_QPA_PLATFORM
 
 mkdir -p "$work/home"
@@ -138,6 +149,30 @@ huemix_pid=$!
 kill "$huemix_pid"
 wait "$huemix_pid" 2>/dev/null || true
 echo "ok: /usr/bin/huemix shows its window"
+
+# A double click in a file manager of a plain window-manager session: xdg-open, with no
+# desktop environment to hand over to, asks mimetype (libfile-mimeinfo-perl, which the vyr
+# package depends on) for the type and starts vyr with the file.
+printf 'REM XDGOPEN\r\nCIRCLE 320 240 100 2\r\nEND\r\n' >"$work/home/house.vyr"
+(cd "$work/home" && exec env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION \
+  -u GNOME_DESKTOP_SESSION_ID -u XDG_SESSION_DESKTOP HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_DATA_HOME="$work/home/.local/share" xdg-open house.vyr) >"$work/xdg-open.log" 2>&1 &
+list=$(window "VYRリスト") || fail "xdg-open house.vyr started no vyr: $(cat "$work/xdg-open.log")"
+xdotool windowfocus --sync "$list"
+xdotool mousemove --window "$list" 150 200 click 1
+xdotool key ctrl+a ctrl+c
+text=""
+for _ in $(seq 50); do
+  text=$(xclip -o -selection clipboard 2>/dev/null || true)
+  [[ "$text" == *"REM XDGOPEN"*"CIRCLE 320 240 100 2"* ]] && break
+  sleep 0.2
+done
+[[ "$text" == *"REM XDGOPEN"*"CIRCLE 320 240 100 2"* ]] || fail "xdg-open house.vyr: the list does not hold the file's text: '$text'"
+# The vyr that xdg-open started, by the process id its window gives.
+opened_pid=$(xdotool getwindowpid "$list")
+kill "$opened_pid"
+gone "VYRリスト"
+echo "ok: xdg-open house.vyr starts /usr/bin/vyr with the file's text in the list under openbox"
 
 handler=$(HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" xdg-mime query default text/x-vyr)
 [ "$handler" = "vyr.desktop" ] || fail "xdg-mime names '$handler' for text/x-vyr"

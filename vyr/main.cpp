@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // vyr: an editor and interpreter for the drawing language VYR.
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
+#include <QIcon>
 #include <QTimer>
 #include <iostream>
 
@@ -18,6 +20,13 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("vyr"));
   application.setDesktopFileName(QStringLiteral("vyr"));
+  // Set once for the application, so that every window of it carries the icon.
+  QIcon icon;
+  for (QDirIterator png(QStringLiteral(":/icons/vyr"), {QStringLiteral("*.png")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+       png.hasNext();)
+    icon.addFile(png.next());
+  QApplication::setWindowIcon(icon);
   RegisterFontSubstitutions();
   UseJapaneseQtTexts(application);
 

@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -18,6 +19,33 @@ const char kUsage[] =
     "      --version  show the version\n"
     "\n"
     "The toolkit's own options (-platform, -display, -style ...) are passed on to it.\n";
+
+// The same in Japanese, for a learner whose desktop speaks it; no line is wider than 80
+// columns on a terminal, where each Japanese character takes two.
+const char kUsageJapanese[] =
+    "使い方: vyr [ファイル]\n"
+    "\n"
+    "VYR のエディタを起動します。ファイルを指定すると、ウィンドウが表示されてから、\n"
+    "そのプログラムファイルを「開く」と同じように開きます。\n"
+    "\n"
+    "      --help     この説明を表示します\n"
+    "      --version  版を表示します\n"
+    "\n"
+    "ツールキット自身のオプション（-platform、-display、-style など）は、\n"
+    "そのままツールキットに渡します。\n";
+
+// The language of messages as the C library picks it: the first of these that is set and
+// not empty. Read from the environment itself, as no locale is set up before the toolkit
+// starts; "ja", "ja_JP.UTF-8" and "ja_JP@..." all name Japanese.
+bool JapaneseMessages() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view locale = value;
+    return locale.starts_with("ja") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
+  }
+  return false;
+}
 
 // The toolkit's options that take a value, and those that stand alone. Each may be written
 // with one dash or two.
@@ -62,7 +90,7 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help") {
-      out << kUsage;
+      out << (JapaneseMessages() ? kUsageJapanese : kUsage);
       return TCommandLine{std::nullopt, 0};
     } else if (arg == "--version") {
       out << "vyr " VYR_VERSION "\n";
