@@ -193,6 +193,15 @@ void TListEdit::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  if (!event->text().isEmpty() && (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+    // A key with Alt or Ctrl is a command (Alt+F on its way to the menu bar) and never types
+    // its character; without the text the list still takes it as a command (Ctrl+A, Ctrl+Z).
+    QKeyEvent command(event->type(), event->key(), event->modifiers(), QString(), event->isAutoRepeat(),
+                      static_cast<ushort>(event->count()));
+    QPlainTextEdit::keyPressEvent(&command);
+    event->setAccepted(command.isAccepted());
+    return;
+  }
   const QString typed = event->text();
   if (!isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint()) {
     // A character that code page 932 cannot hold is typed as what the file would store.

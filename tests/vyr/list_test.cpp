@@ -117,6 +117,35 @@ class TListTest : public QObject {
     QCOMPARE(Memo()->ListingBytes(), std::string("A\r\n\r\nB"));
   }
 
+  void aKeyWithAltOrCtrlTypesNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("listed");
+    // The text each key carries as the platform delivers it; only the plain keys type it.
+    QTest::newRow("F") << int(Qt::Key_F) << int(Qt::NoModifier) << "f" << "ABf";
+    QTest::newRow("Shift+F") << int(Qt::Key_F) << int(Qt::ShiftModifier) << "F" << "ABF";
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier) << "f" << "AB";
+    QTest::newRow("Alt+Shift+F") << int(Qt::Key_F) << int(Qt::AltModifier | Qt::ShiftModifier) << "F" << "AB";
+    QTest::newRow("Alt+1") << int(Qt::Key_1) << int(Qt::AltModifier) << "1" << "AB";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << "f" << "AB";
+    QTest::newRow("Ctrl+Alt+F") << int(Qt::Key_F) << int(Qt::ControlModifier | Qt::AltModifier) << "f" << "AB";
+    // Still the list's commands: Ctrl+A selects all, so the plain key replaces the text.
+    QTest::newRow("Ctrl+A, then X") << int(Qt::Key_A) << int(Qt::ControlModifier) << "a" << "x";
+  }
+  void aKeyWithAltOrCtrlTypesNothing() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, listed);
+    s->Type("AB");
+    PlaceCaret(2);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(Memo(), &press);
+    if (key == Qt::Key_A) QTest::keyClick(Memo(), Qt::Key_X);
+    QCOMPARE(s->MemoText(), listed);
+  }
+
   void typedCharacterOutsideTheCodePageIsWhatTheFileStores() {
     s->Type("");
     for (const QString& typed : {QString("a"), QString::fromUtf8("\xc3\xa9")}) {
