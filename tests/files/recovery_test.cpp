@@ -207,14 +207,16 @@ TEST(WriteRecoverySnapshot, ReplacesItsOneFileWholeAndIsPrunedAsACopy) {
   EXPECT_EQ(ReadBytes(other), "theirs");
   // Nothing else is left in the folder: the new files were renamed or linked and removed.
   EXPECT_EQ(scratch.Names(),
-            (std::vector<std::string>{RecoveryCopyName(when, "house", 1), RecoveryCopyName(when, "house", 2)}));
+            (std::vector<std::string>{RecoveryCopyName(when, "house", 2), RecoveryCopyName(when, "house", 1)}));
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(info.st_mtime, when);
-  // Left behind, it is one more unmodified copy, the older of the two by its name.
+  // Left behind, however often it was written, it is one more copy not modified since, as old
+  // as its name: pruned like the others once newer ones come.
+  KeepRecoveryCopy(folder, "later", "REM\r\n", when + 60);
   PruneRecoveryCopies(folder, 1);
-  EXPECT_EQ(scratch.Names(), std::vector<std::string>{RecoveryCopyName(when, "house", 2)});
+  EXPECT_EQ(scratch.Names(), std::vector<std::string>{RecoveryCopyName(when + 60, "later", 1)});
 }
 
 TEST(WriteRecoverySnapshot, AFailedWriteLeavesTheLastSnapshot) {
