@@ -85,7 +85,7 @@ TFormM::TFormM()
       SaveDialog2(TFileDialogMode::fdSave, QStringLiteral("JPGファイル (*.jpg)"), QStringLiteral("noname")),
       SaveDialog3(TFileDialogMode::fdSave, QStringLiteral("BMPファイル (*.bmp)"), QStringLiteral("noname")),
       snapshots([this] {
-        return TSnapshotKeeper::TListing{Memo1->document()->toRawText(), vyr::BaseName(PathBytes(ProgramFileName))};
+        return TSnapshotKeeper::TListing{Memo1->Lines(), vyr::BaseName(PathBytes(ProgramFileName))};
       }) {
   setObjectName(QStringLiteral("FormM"));
   setWindowTitle(QStringLiteral("VYRリスト"));

@@ -121,8 +121,11 @@ void KeepCaretOffMarks(QPlainTextEdit* edit) {
 QString StorableText(const QString& text) { return ListText(ToCp932(WithoutFormMarks(text))); }
 
 TListEdit::TListEdit(QWidget* parent) : QPlainTextEdit(parent) {
-  connect(document(), &QTextDocument::contentsChange, this,
-          [this](int from, int, int added) { KeepMarksInTheListFace(document(), from, added); });
+  connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+    KeepMarksInTheListFace(document(), from, added);
+    FollowChange(from, added);
+  });
+  lines_ = {QString()};
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { KeepCaretOffMarks(this); });
   setTabChangesFocus(true);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -168,6 +171,37 @@ void TListEdit::WriteBack(std::string_view cp932) {
   cursor.beginEditBlock();
   cursor.insertText(now.mid(head, now.size() - head - tail));
   cursor.endEditBlock();
+}
+
+void TListEdit::FollowChange(int from, int added) {
+  // Only the lines from the change's start to its end are new; those before are as they were,
+  // and those after only moved, by as many lines as the document gained.
+  const QTextDocument* document = this->document();
+  const QTextBlock first = document->findBlock(from);
+  QTextBlock last = document->findBlock(from + added);
+  if (!last.isValid()) last = document->lastBlock();
+  const int firstLine = first.isValid() ? first.blockNumber() : 0;
+  const int newLines = last.blockNumber() - firstLine + 1;
+  const qsizetype oldLines = newLines - (document->blockCount() - lines_.size());
+  if (!first.isValid() || oldLines < 1 || firstLine + oldLines > lines_.size()) {
+    // Never met; should the document ever report a change that does not fit, the lines are
+    // all taken afresh rather than kept wrong.
+    lines_.clear();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) lines_.append(block.text());
+    return;
+  }
+  const qsizetype common = std::min<qsizetype>(oldLines, newLines);
+  QTextBlock block = first;
+  for (qsizetype i = 0; i < common; ++i, block = block.next()) lines_[firstLine + i] = block.text();
+  if (oldLines > newLines) {
+    lines_.remove(firstLine + common, oldLines - common);
+  } else if (newLines > oldLines) {
+    QStringList inserted;
+    inserted.reserve(newLines - common);
+    for (qsizetype i = common; i < newLines; ++i, block = block.next()) inserted.append(block.text());
+    lines_.insert(firstLine + common, newLines - common, QString());
+    for (qsizetype i = 0; i < inserted.size(); ++i) lines_[firstLine + common + i] = inserted[i];
+  }
 }
 
 int TListEdit::CaretLine() const { return document()->findBlock(textCursor().selectionStart()).blockNumber() + 1; }

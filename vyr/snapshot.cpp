@@ -36,9 +36,8 @@ std::int64_t SteadyNow() {
 }
 
 // The bytes an overwrite save writes: code page 932, "\r\n" between lines.
-std::string ListingBytesOf(QString text) {
-  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return vyr::Utf8ToCp932(text.toUtf8().toStdString());
+std::string ListingBytesOf(const QStringList& lines) {
+  return vyr::Utf8ToCp932(lines.join(QStringLiteral("\r\n")).toUtf8().toStdString());
 }
 
 }  // namespace
@@ -91,14 +90,14 @@ void TSnapshotKeeper::Check() {
   schedule_.Settled();
   timer_.stop();
   TListing now = listing_();
-  Post({TJob::jkWrite, std::move(now.text), vyr::RecoveryFolder(), std::move(now.name), *firstUnsaved_});
+  Post({TJob::jkWrite, std::move(now.lines), vyr::RecoveryFolder(), std::move(now.name), *firstUnsaved_});
 }
 
 void TSnapshotKeeper::Discard() {
   schedule_.Settled();
   timer_.stop();
   firstUnsaved_.reset();
-  Post({TJob::jkRemove, QString(), std::string(), std::string(), 0});
+  Post({TJob::jkRemove, QStringList(), std::string(), std::string(), 0});
   WaitUntilWritten();
 }
 
@@ -144,7 +143,7 @@ void TSnapshotKeeper::Do(const TJob& job) {
     path.clear();
   } else {
     try {
-      path = vyr::WriteRecoverySnapshot(job.folder, path, job.name, ListingBytesOf(job.text), job.firstChange);
+      path = vyr::WriteRecoverySnapshot(job.folder, path, job.name, ListingBytesOf(job.lines), job.firstChange);
     } catch (const std::exception& failure) {
       // Nothing may interrupt the learner; the next change tries again.
       std::fprintf(stderr, "vyr: the listing's snapshot could not be written: %s\n", failure.what());

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <condition_variable>
 #include <cstdint>
@@ -49,10 +50,11 @@ class TSnapshotKeeper : public QObject {
   Q_OBJECT
 
  public:
-  // The listing at the moment of the snapshot: a copy of its text as the list holds it, which
-  // the writer turns into the file's bytes, and the program's name.
+  // The listing at the moment of the snapshot: its lines as the list holds them (a copy that
+  // costs nothing, see TListEdit::Lines), which the writer turns into the file's bytes, and
+  // the program's name.
   struct TListing {
-    QString text;
+    QStringList lines;
     std::string name;
   };
 
@@ -79,7 +81,7 @@ class TSnapshotKeeper : public QObject {
  private:
   struct TJob {
     enum TKind { jkWrite, jkRemove } kind;
-    QString text;
+    QStringList lines;
     std::string folder;
     std::string name;
     std::time_t firstChange;
