@@ -15,8 +15,8 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "snapshot.h"
 
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 #include "files.h"
 #include "lang.h"

@@ -170,15 +170,23 @@ class TListTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("listed");
     // The text each key carries as the platform delivers it; only the plain keys type it.
-    QTest::newRow("F") << int(Qt::Key_F) << int(Qt::NoModifier) << "f" << "ABf";
-    QTest::newRow("Shift+F") << int(Qt::Key_F) << int(Qt::ShiftModifier) << "F" << "ABF";
-    QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier) << "f" << "AB";
-    QTest::newRow("Alt+Shift+F") << int(Qt::Key_F) << int(Qt::AltModifier | Qt::ShiftModifier) << "F" << "AB";
-    QTest::newRow("Alt+1") << int(Qt::Key_1) << int(Qt::AltModifier) << "1" << "AB";
-    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << "f" << "AB";
-    QTest::newRow("Ctrl+Alt+F") << int(Qt::Key_F) << int(Qt::ControlModifier | Qt::AltModifier) << "f" << "AB";
+    QTest::newRow("F") << int(Qt::Key_F) << int(Qt::NoModifier) << "f"
+                       << "ABf";
+    QTest::newRow("Shift+F") << int(Qt::Key_F) << int(Qt::ShiftModifier) << "F"
+                             << "ABF";
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier) << "f"
+                           << "AB";
+    QTest::newRow("Alt+Shift+F") << int(Qt::Key_F) << int(Qt::AltModifier | Qt::ShiftModifier) << "F"
+                                 << "AB";
+    QTest::newRow("Alt+1") << int(Qt::Key_1) << int(Qt::AltModifier) << "1"
+                           << "AB";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << "f"
+                            << "AB";
+    QTest::newRow("Ctrl+Alt+F") << int(Qt::Key_F) << int(Qt::ControlModifier | Qt::AltModifier) << "f"
+                                << "AB";
     // Still the list's commands: Ctrl+A selects all, so the plain key replaces the text.
-    QTest::newRow("Ctrl+A, then X") << int(Qt::Key_A) << int(Qt::ControlModifier) << "a" << "x";
+    QTest::newRow("Ctrl+A, then X") << int(Qt::Key_A) << int(Qt::ControlModifier) << "a"
+                                    << "x";
   }
   void aKeyWithAltOrCtrlTypesNothing() {
     QFETCH(int, key);

@@ -143,9 +143,8 @@ class TRecoveryTest : public QObject {
     QTest::newRow("a pause before the longest wait") << QList<qint64>{100, 7000} << qint64(9000);
     // -1 marks a snapshot written: the next change starts afresh.
     QTest::newRow("after a snapshot") << QList<qint64>{0, 1000, -1, 12000, 13000} << qint64(15000);
-    QTest::newRow("after a snapshot, steady") << QList<qint64>{0, -1, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000,
-                                                              13000, 14000}
-                                             << qint64(15000);
+    QTest::newRow("after a snapshot, steady")
+        << QList<qint64>{0, -1, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000, 13000, 14000} << qint64(15000);
   }
   void aSnapshotIsDueAfterAPauseOrAtTheLongest() {
     QFETCH(QList<qint64>, changes);

@@ -312,16 +312,26 @@ class TWindowsTest : public QObject {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("chosen");
     // Alt alone highlights the first item; F10 opens its menu too.
-    QTest::newRow("Alt alone, right, Space") << "Alt Right Space" << "N4";
-    QTest::newRow("Alt alone, right three times, left, Enter") << "Alt Right Right Right Left Return" << "imgsave";
-    QTest::newRow("Alt alone, Enter, down, Enter") << "Alt Return Down Return" << "Save2";
-    QTest::newRow("F10, down twice, Enter") << "F10 Down Down Return" << "Save2";
-    QTest::newRow("F10, Esc, right, Enter") << "F10 Escape Right Return" << "N4";
-    QTest::newRow("F10, Esc, right, Space") << "F10 Escape Right Space" << "N4";
-    QTest::newRow("F10, Esc, Esc") << "F10 Escape Escape" << "";
-    QTest::newRow("Alt alone, Esc") << "Alt Escape" << "";
-    QTest::newRow("Alt alone twice") << "Alt Alt" << "";
-    QTest::newRow("Alt with F between") << "Alt+F" << "";
+    QTest::newRow("Alt alone, right, Space") << "Alt Right Space"
+                                             << "N4";
+    QTest::newRow("Alt alone, right three times, left, Enter") << "Alt Right Right Right Left Return"
+                                                               << "imgsave";
+    QTest::newRow("Alt alone, Enter, down, Enter") << "Alt Return Down Return"
+                                                   << "Save2";
+    QTest::newRow("F10, down twice, Enter") << "F10 Down Down Return"
+                                            << "Save2";
+    QTest::newRow("F10, Esc, right, Enter") << "F10 Escape Right Return"
+                                            << "N4";
+    QTest::newRow("F10, Esc, right, Space") << "F10 Escape Right Space"
+                                            << "N4";
+    QTest::newRow("F10, Esc, Esc") << "F10 Escape Escape"
+                                   << "";
+    QTest::newRow("Alt alone, Esc") << "Alt Escape"
+                                    << "";
+    QTest::newRow("Alt alone twice") << "Alt Alt"
+                                     << "";
+    QTest::newRow("Alt with F between") << "Alt+F"
+                                        << "";
   }
   void theMenuBarFromTheKeyboard() {
     QFETCH(QString, keys);
