@@ -160,6 +160,12 @@ TFormM::TFormM()
   FormCreate();
 }
 
+TFormM::~TFormM() {
+  // The list outlives the members, the snapshot among them: nothing it does as it goes may
+  // reach them.
+  disconnect(Memo1, nullptr, this, nullptr);
+}
+
 QAction* TFormM::AddItem(QMenu* menu, const char* name, const QString& caption, void (TFormM::*handler)()) {
   auto* item = new QAction(caption, this);
   item->setObjectName(QString::fromLatin1(name));

@@ -28,6 +28,7 @@ class TFormM : public QMainWindow {
 
  public:
   TFormM();
+  ~TFormM() override;
   // The windows the commands work on, created after this one.
   void UseWindows(TFormG& formG, TFormE& formE, TFormA& formA);
 

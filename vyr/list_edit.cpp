@@ -137,6 +137,11 @@ TListEdit::TListEdit(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, &TListEdit::ClearMarkedLine);
 }
 
+TListEdit::~TListEdit() {
+  // The document goes after the lines, with the editor's base.
+  disconnect(document(), nullptr, this, nullptr);
+}
+
 std::string TListEdit::ListingBytes() const {
   QString text = document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));

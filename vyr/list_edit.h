@@ -23,6 +23,7 @@ class TListEdit : public QPlainTextEdit {
 
  public:
   explicit TListEdit(QWidget* parent);
+  ~TListEdit() override;
 
   // The whole text as code page 932 bytes, lines separated by "\r\n".
   std::string ListingBytes() const;
