@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,7 +14,6 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QShortcut>
-#include <QTextDocument>
 #include <cstdio>
 #include <ctime>
 
@@ -257,7 +255,7 @@ void TFormM::KeepListingForRecovery() noexcept {
     vyr::KeepRecoveryCopy(vyr::RecoveryFolder(), vyr::BaseName(PathBytes(ProgramFileName)), Memo1->ListingBytes(),
                           std::time(nullptr));
     recoveryKept_ = true;
-    // The copy holds the same changes; a snapshot that failed to be replaced by one stays.
+    // The copy holds the same changes; where it cannot be kept, the snapshot stays.
     snapshots.Discard();
   } catch (const std::exception& failure) {
     // No question may hold up the open or the end of the program, so this is all that is said.
