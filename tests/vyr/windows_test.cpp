@@ -330,8 +330,9 @@ class TWindowsTest : public QObject {
                                     << "";
     QTest::newRow("Alt alone twice") << "Alt Alt"
                                      << "";
-    QTest::newRow("Alt with F between") << "Alt+F"
-                                        << "";
+    QTest::newRow("Alt with F between") << "Alt+F" << QString();
+    // As at Alt+Tab: the window loses the keyboard while Alt is down, and gets it back.
+    QTest::newRow("Alt with the focus gone between") << "Alt+away" << QString();
   }
   void theMenuBarFromTheKeyboard() {
     QFETCH(QString, keys);
@@ -352,6 +353,13 @@ class TWindowsTest : public QObject {
       QVERIFY(target != nullptr);
       if (key == "Alt") {
         QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+      } else if (key == "Alt+away") {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        m.Mmln->setFocus();
+        QApplication::processEvents();
+        m.Memo1->setFocus();
+        QApplication::processEvents();
         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
       } else if (key == "Alt+F") {
         QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
