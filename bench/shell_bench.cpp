@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Figures for the editor shell, measured on the real windows: start-up until every window
 // is shown, opening a program of 100 000 lines, a run with its write-back over 10 000 lines
-// (less the drawing itself), and typing into a listing of 100 000 lines.
+// (less the drawing itself), and typing into a listing of 100 000 lines, also while the
+// listing's snapshot is written.
 //
 //   bench_shell            (offscreen, or in an X server when DISPLAY is set)
 #include <QApplication>
@@ -13,7 +14,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,8 +88,17 @@ int main(int argc, char* argv[]) {
   Report("open a program of 100 000 lines", Milliseconds(open), 500);
 
   // Typing: one key at a time in the middle and at the end of that listing, each key
-  // handled and painted before the next.
-  for (const bool atEnd : {false, true}) {
+  // handled and painted before the next; then at the end again with a snapshot due at every
+  // tenth key (the clock the snapshots run on is moved on by 2 s there), so that the writer
+  // converts and flushes the whole listing while the keys come. The keys that took the
+  // snapshot, and so copied the listing's text, are reported apart.
+  std::int64_t fakeNow = 0;
+  for (const int pass : {0, 1, 2}) {
+    const bool atEnd = pass != 0;
+    const bool snapshots = pass == 2;
+    if (snapshots) {
+      formM.snapshots.UseClocks([&fakeNow] { return fakeNow; }, [] { return std::time(nullptr); });
+    }
     QTextCursor cursor = formM.Memo1->textCursor();
     if (atEnd) {
       cursor.movePosition(QTextCursor::End);
@@ -95,6 +107,7 @@ int main(int argc, char* argv[]) {
     }
     formM.Memo1->setTextCursor(cursor);
     std::vector<double> keys;
+    std::vector<double> snapshotKeys;
     for (int i = 0; i < 200; ++i) {
       QElapsedTimer key;
       key.start();
@@ -103,16 +116,31 @@ int main(int argc, char* argv[]) {
       QApplication::sendEvent(formM.Memo1, &press);
       QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, press.text());
       QApplication::sendEvent(formM.Memo1, &release);
+      const bool due = snapshots && i % 10 == 9;
+      if (due) {
+        fakeNow += vyr::kSnapshotQuiet;
+        formM.snapshots.Check();
+      }
       formM.Memo1->viewport()->repaint();
       QApplication::processEvents();
-      keys.push_back(Milliseconds(key));
+      (due ? snapshotKeys : keys).push_back(Milliseconds(key));
     }
     std::sort(keys.begin(), keys.end());
     double sum = 0;
     for (double k : keys) sum += k;
-    std::printf("%-58s %9.2f ms mean, %.2f ms worst of 200\n",
-                atEnd ? "typing at the end of 100 000 lines: one key" : "typing at line 50 000 of 100 000: one key",
-                sum / static_cast<double>(keys.size()), keys.back());
+    const char* what = pass == 0   ? "typing at line 50 000 of 100 000: one key"
+                       : pass == 1 ? "typing at the end of 100 000 lines: one key"
+                                   : "the same while snapshots are written: any other key";
+    std::printf("%-58s %9.2f ms mean, %.2f ms median, %.2f ms worst of %zu\n", what,
+                sum / static_cast<double>(keys.size()), keys[keys.size() / 2], keys.back(), keys.size());
+    if (snapshots) {
+      std::sort(snapshotKeys.begin(), snapshotKeys.end());
+      double taken = 0;
+      for (double k : snapshotKeys) taken += k;
+      formM.snapshots.WaitUntilWritten();
+      std::printf("%-58s %9.2f ms mean, %.2f ms worst of %zu\n", "  a key that takes the snapshot",
+                  taken / static_cast<double>(snapshotKeys.size()), snapshotKeys.back(), snapshotKeys.size());
+    }
   }
 
   // A run over 10 000 lines that all need normalising; the drawing alone is timed on a

@@ -17,4 +17,7 @@ class TFormA : public QWidget {
 
   QPushButton* BitBtn1;
   QLabel* Label2;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 };

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QShortcut>
 #include <cstdio>
 #include <ctime>
 
@@ -58,6 +60,19 @@ QLineEdit* AddEdit(QWidget* parent, const char* name, const QRect& place) {
   return edit;
 }
 
+// The menu bar as the platform the program was written for has it, whatever the desktop's
+// style: Alt pressed and released alone takes the keyboard to the bar, where the arrow keys
+// move, Enter or Space choose and Esc goes back. The bar forgets the Alt at any other key, a
+// click or a change of focus, so Alt+Tab leaves it as it was.
+class TMenuKeysStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 }  // namespace
 
 TFormM::TFormM()
@@ -66,7 +81,10 @@ TFormM::TFormM()
       SaveDialog1(TFileDialogMode::fdSave, QStringLiteral("グラフィック描画言語 (noname.vyr)"),
                   QStringLiteral("noname")),
       SaveDialog2(TFileDialogMode::fdSave, QStringLiteral("JPGファイル (*.jpg)"), QStringLiteral("noname")),
-      SaveDialog3(TFileDialogMode::fdSave, QStringLiteral("BMPファイル (*.bmp)"), QStringLiteral("noname")) {
+      SaveDialog3(TFileDialogMode::fdSave, QStringLiteral("BMPファイル (*.bmp)"), QStringLiteral("noname")),
+      snapshots([this] {
+        return TSnapshotKeeper::TListing{Memo1->Lines(), vyr::BaseName(PathBytes(ProgramFileName))};
+      }) {
   setObjectName(QStringLiteral("FormM"));
   setWindowTitle(QStringLiteral("VYRリスト"));
   setFont(PGothicFont(12));
@@ -123,12 +141,27 @@ TFormM::TFormM()
   N3 = AddItem(Help1, "N3", QStringLiteral("Ｖｅｒ"), &TFormM::N3Click);
   Help2 = AddItem(Help1, "Help2", QStringLiteral("ヘルプ"), &TFormM::Help2Click);
 
+  auto* menuKeys = new TMenuKeysStyle;
+  menuKeys->setParent(MainMenu1);
+  MainMenu1->setStyle(menuKeys);
+  // F10 takes the keyboard to the bar too, with its first menu open: from there the arrows
+  // move along the bar and through the menus, and Esc closes the menu, leaving the bar
+  // highlighted, then goes back to the list.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+
   connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
   connect(Memo1, &TListEdit::Clicked, this, [this] { Guarded(this, [this] { Memo1Click(); }); });
   connect(Memo1, &TListEdit::KeyReleased, this, [this] { Guarded(this, [this] { Memo1KeyUp(); }); });
 
   PlaceOuterCorner(this, QPoint(745, 96));
   FormCreate();
+}
+
+TFormM::~TFormM() {
+  // The list outlives the members, the snapshot among them: nothing it does as it goes may
+  // reach them.
+  disconnect(Memo1, nullptr, this, nullptr);
 }
 
 QAction* TFormM::AddItem(QMenu* menu, const char* name, const QString& caption, void (TFormM::*handler)()) {
@@ -186,12 +219,14 @@ void TFormM::OpenProgramFile(const QString& path) {
   SetPictureDialogNames(path);
   Edit1->setText(ProgramFileName);
   ProgramChanged = false;
+  snapshots.Discard();
 }
 
 void TFormM::Save2Click() {
   SaveDialog1.FileName = ProgramFileName;
   vyr::WriteProgramFile(PathBytes(ProgramFileName), Memo1->ListingBytes());
   ProgramChanged = false;
+  snapshots.Discard();
   TDesktop::Current().ShowMessage(this, QMessageBox::NoIcon, QStringLiteral("上書き保存をしました"));
 }
 
@@ -203,6 +238,7 @@ void TFormM::Save1Click() {
   SetPictureDialogNames(ProgramFileName);
   Edit1->setText(ProgramFileName);
   ProgramChanged = false;
+  snapshots.Discard();
 }
 
 void TFormM::N2Click() { close(); }
@@ -210,6 +246,7 @@ void TFormM::N2Click() { close(); }
 void TFormM::Memo1Change() {
   ProgramChanged = true;
   recoveryKept_ = false;
+  snapshots.Changed();
 }
 
 void TFormM::KeepListingForRecovery() noexcept {
@@ -218,6 +255,8 @@ void TFormM::KeepListingForRecovery() noexcept {
     vyr::KeepRecoveryCopy(vyr::RecoveryFolder(), vyr::BaseName(PathBytes(ProgramFileName)), Memo1->ListingBytes(),
                           std::time(nullptr));
     recoveryKept_ = true;
+    // The copy holds the same changes; where it cannot be kept, the snapshot stays.
+    snapshots.Discard();
   } catch (const std::exception& failure) {
     // No question may hold up the open or the end of the program, so this is all that is said.
     std::fprintf(stderr, "vyr: the listing could not be kept for recovery: %s\n", failure.what());

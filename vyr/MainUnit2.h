@@ -8,6 +8,7 @@
 
 #include "file_dialog.h"
 #include "list_edit.h"
+#include "snapshot.h"
 
 class QAction;
 class QFrame;
@@ -27,6 +28,7 @@ class TFormM : public QMainWindow {
 
  public:
   TFormM();
+  ~TFormM() override;
   // The windows the commands work on, created after this one.
   void UseWindows(TFormG& formG, TFormE& formE, TFormA& formA);
 
@@ -90,6 +92,10 @@ class TFormM : public QMainWindow {
   // is about to be thrown away; once for each state of the text. A copy that cannot be kept
   // is reported on standard error and stops nothing.
   void KeepListingForRecovery() noexcept;
+
+  // The snapshot of the listing while it has unsaved changes, which a crash leaves behind as
+  // a recovery copy; a save, or a recovery copy of the same changes, removes it.
+  TSnapshotKeeper snapshots;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

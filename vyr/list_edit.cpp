@@ -121,8 +121,11 @@ void KeepCaretOffMarks(QPlainTextEdit* edit) {
 QString StorableText(const QString& text) { return ListText(ToCp932(WithoutFormMarks(text))); }
 
 TListEdit::TListEdit(QWidget* parent) : QPlainTextEdit(parent) {
-  connect(document(), &QTextDocument::contentsChange, this,
-          [this](int from, int, int added) { KeepMarksInTheListFace(document(), from, added); });
+  connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+    KeepMarksInTheListFace(document(), from, added);
+    FollowChange(from, added);
+  });
+  lines_ = {QString()};
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { KeepCaretOffMarks(this); });
   setTabChangesFocus(true);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -132,6 +135,11 @@ TListEdit::TListEdit(QWidget* parent) : QPlainTextEdit(parent) {
   // Only direct keyboard input: double-byte text comes in by pasting or from a file.
   setAttribute(Qt::WA_InputMethodEnabled, false);
   connect(this, &QPlainTextEdit::textChanged, this, &TListEdit::ClearMarkedLine);
+}
+
+TListEdit::~TListEdit() {
+  // The document goes after the lines, with the editor's base.
+  disconnect(document(), nullptr, this, nullptr);
 }
 
 std::string TListEdit::ListingBytes() const {
@@ -170,6 +178,37 @@ void TListEdit::WriteBack(std::string_view cp932) {
   cursor.endEditBlock();
 }
 
+void TListEdit::FollowChange(int from, int added) {
+  // Only the lines from the change's start to its end are new; those before are as they were,
+  // and those after only moved, by as many lines as the document gained.
+  const QTextDocument* document = this->document();
+  const QTextBlock first = document->findBlock(from);
+  QTextBlock last = document->findBlock(from + added);
+  if (!last.isValid()) last = document->lastBlock();
+  const int firstLine = first.isValid() ? first.blockNumber() : 0;
+  const int newLines = last.blockNumber() - firstLine + 1;
+  const qsizetype oldLines = newLines - (document->blockCount() - lines_.size());
+  if (!first.isValid() || oldLines < 1 || firstLine + oldLines > lines_.size()) {
+    // Never met; should the document ever report a change that does not fit, the lines are
+    // all taken afresh rather than kept wrong.
+    lines_.clear();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) lines_.append(block.text());
+    return;
+  }
+  const qsizetype common = std::min<qsizetype>(oldLines, newLines);
+  QTextBlock block = first;
+  for (qsizetype i = 0; i < common; ++i, block = block.next()) lines_[firstLine + i] = block.text();
+  if (oldLines > newLines) {
+    lines_.remove(firstLine + common, oldLines - common);
+  } else if (newLines > oldLines) {
+    QStringList inserted;
+    inserted.reserve(newLines - common);
+    for (qsizetype i = common; i < newLines; ++i, block = block.next()) inserted.append(block.text());
+    lines_.insert(firstLine + common, newLines - common, QString());
+    for (qsizetype i = 0; i < inserted.size(); ++i) lines_[firstLine + common + i] = inserted[i];
+  }
+}
+
 int TListEdit::CaretLine() const { return document()->findBlock(textCursor().selectionStart()).blockNumber() + 1; }
 
 void TListEdit::keyPressEvent(QKeyEvent* event) {
@@ -192,6 +231,15 @@ void TListEdit::keyPressEvent(QKeyEvent* event) {
       setTextCursor(cursor);
       return;
     }
+  }
+  if (!event->text().isEmpty() && (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+    // A key with Alt or Ctrl is a command (Alt+F on its way to the menu bar) and never types
+    // its character; without the text the list still takes it as a command (Ctrl+A, Ctrl+Z).
+    QKeyEvent command(event->type(), event->key(), event->modifiers(), QString(), event->isAutoRepeat(),
+                      static_cast<ushort>(event->count()));
+    QPlainTextEdit::keyPressEvent(&command);
+    event->setAccepted(command.isAccepted());
+    return;
   }
   const QString typed = event->text();
   if (!isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint()) {

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ class TListEdit : public QPlainTextEdit {
 
  public:
   explicit TListEdit(QWidget* parent);
+  ~TListEdit() override;
 
   // The whole text as code page 932 bytes, lines separated by "\r\n".
   std::string ListingBytes() const;
@@ -32,6 +34,11 @@ class TListEdit : public QPlainTextEdit {
   // Puts the text (code page 932) in place of the list's text as one step for undo,
   // editing only the range where the two differ.
   void WriteBack(std::string_view cp932);
+  // The lines as the list holds them, kept up to date at each change, so that a copy of the
+  // whole listing is taken at once (a list of shared strings), however long it is: what the
+  // snapshot of the listing takes on the user-interface thread. Joined with "\r\n" and
+  // converted to code page 932 they are ListingBytes.
+  QStringList Lines() const { return lines_; }
   // The number, counted from 1, of the line that holds the caret or the selection's start.
   int CaretLine() const;
 
@@ -67,8 +74,10 @@ class TListEdit : public QPlainTextEdit {
 
  private:
   void ScrollIntoView(const QTextBlock& block);
+  void FollowChange(int from, int added);
 
   int markedLine_ = 0;
+  QStringList lines_;
 };
 
 // The background of the line a run failed on.

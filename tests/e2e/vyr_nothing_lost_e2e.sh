@@ -8,8 +8,14 @@
 #   recovery      a listing thrown away with unsaved changes (an open, a close with the save
 #                 dialog cancelled, SIGTERM, SIGHUP) is first copied, byte for byte, to
 #                 $XDG_STATE_HOME/vyr/recovered/YYYYMMDD-HHMMSS-NAME.vyr.
+#   snapshot      while the listing has unsaved changes its snapshot is in the recovery folder
+#                 (written within seconds of the typing), and SIGKILL leaves it there as a
+#                 copy; a save removes it.
+#   keyboard      the menus without a mouse: Alt alone or F10 takes the keyboard to the menu
+#                 bar, the arrows and Enter choose a command; Alt+F types nothing; Enter
+#                 closes the about box.
 #
-#   vyr_nothing_lost_e2e.sh [--window-manager] VYR failing-line|recovery [SCREENS]
+#   vyr_nothing_lost_e2e.sh [--window-manager] VYR failing-line|recovery|snapshot|keyboard [SCREENS]
 #
 # With --window-manager the session has a real window manager (openbox), as a desktop has.
 # SCREENS, when given, is a folder that keeps a screenshot at each step.
@@ -277,10 +283,96 @@ recovery() {
   echo "ok: an unchanged listing is not copied"
 }
 
+# Waits (at most thirty seconds: the snapshot is due two seconds after the last key, but the
+# machine may be busy) until the recovery folder holds exactly one file with these bytes,
+# and prints its path.
+snapshot_of() {
+  local bytes=$1 file
+  for _ in $(seq 300); do
+    file=$(ls "$recovered" 2>/dev/null | grep -vxF -f <(printf '%s\n' "${2:-}") || true)
+    if [ -n "$file" ] && [ "$(printf '%s\n' "$file" | wc -l)" -eq 1 ] && printf '%s' "$bytes" | cmp -s - "$recovered/$file"; then
+      echo "$recovered/$file"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no snapshot of the listing in $recovered: $(ls "$recovered" 2>/dev/null | tr '\n' ' ')"
+}
+
+snapshot() {
+  local copy before
+  start_vyr
+  printf 'rem typed before the crash\nline 0 0 9 9 1\n' >"$work/p.txt"
+  type_program "$work/p.txt"
+  copy=$(snapshot_of $'rem typed before the crash\r\nline 0 0 9 9 1\r\n')
+  [[ "$(basename "$copy")" =~ ^[0-9]{8}-[0-9]{6}-noname\.vyr$ ]] || fail "the snapshot is named $copy"
+  screen 1-snapshot
+  kill -KILL "$vyr_pid"
+  ended
+  [ "$status" -eq 137 ] || fail "vyr ended with status $status on SIGKILL"
+  printf 'rem typed before the crash\r\nline 0 0 9 9 1\r\n' | cmp -s - "$copy" || fail "the snapshot changed at SIGKILL"
+  echo "ok: after SIGKILL the typed listing is in $copy"
+
+  # A save removes the snapshot: only the one the killed editor left stays.
+  before=$(ls "$recovered")
+  start_vyr
+  printf 'rem saved\n' >"$work/p.txt"
+  type_program "$work/p.txt"
+  snapshot_of $'rem saved\r\n' "$before" >/dev/null
+  item_save_as
+  answer_dialog "名前を付けて保存" "$work/saved"
+  for _ in $(seq 100); do [ "$(ls "$recovered")" = "$before" ] && break; sleep 0.1; done
+  [ "$(ls "$recovered")" = "$before" ] || fail "the snapshot stayed after the save: $(ls "$recovered" | tr '\n' ' ')"
+  printf 'rem saved\r\n' | cmp -s - "$work/saved.vyr" || fail "the save wrote $(cat -A "$work/saved.vyr")"
+  echo "ok: a save removes the snapshot"
+  item_exit
+  ended
+  [ "$status" -eq 0 ] || fail "vyr ended with status $status"
+}
+
+keyboard() {
+  start_vyr
+  printf 'LINE 1 1\n' >"$work/p.txt"
+  type_program "$work/p.txt"
+  # Alt with a letter is no character of the program.
+  xdotool key alt+f alt+shift+g ctrl+f
+  # Alt alone, then right to the run command, Enter: the run fails at the line typed.
+  xdotool key alt
+  xdotool key Right Return
+  window "ＶＹＲエラー" >/dev/null
+  screen 1-run-from-the-keyboard
+  echo "ok: Alt alone, an arrow and Enter run the program"
+  xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
+  # F10 opens the file menu; the third item is the save as.
+  xdotool key F10
+  xdotool key Down Down Down Return
+  answer_dialog "名前を付けて保存" "$work/typed"
+  for _ in $(seq 100); do [ -s "$work/typed.vyr" ] && break; sleep 0.1; done
+  printf 'LINE 1 1\r\n' | cmp -s - "$work/typed.vyr" || fail "the list holds $(cat -A "$work/typed.vyr")"
+  echo "ok: F10, the arrows and Enter save; Alt+F, Alt+Shift+G and Ctrl+F typed nothing"
+  # The about box from the help menu, the bar's last item; Enter closes it. The list takes
+  # the keyboard back with a click, as the learner's would.
+  xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
+  click 150 200
+  xdotool key alt
+  xdotool key Right Right Right Right Return Return
+  window "ＶＹＲ" >/dev/null
+  screen 2-about
+  xdotool key Return
+  gone "ＶＹＲ"
+  echo "ok: the about box from the keyboard, closed by Enter"
+  xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
+  item_exit
+  ended
+  [ "$status" -eq 0 ] || fail "vyr ended with status $status"
+}
+
 mkdir "$work/cwd"
 cd "$work/cwd"
 case "$MODE" in
   failing-line) failing_line ;;
   recovery) recovery ;;
+  snapshot) snapshot ;;
+  keyboard) keyboard ;;
   *) fail "unknown mode $MODE" ;;
 esac

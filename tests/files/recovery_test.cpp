@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -191,6 +192,44 @@ TEST(KeepRecoveryCopy, KeepsFiftyCopies) {
   ASSERT_EQ(names.size(), kRecoveryCopiesKept);
   EXPECT_EQ(names.front(), RecoveryCopyName(start + 10, "p", 1));
   EXPECT_EQ(names.back(), RecoveryCopyName(start + 59, "p", 1));
+}
+
+TEST(WriteRecoverySnapshot, ReplacesItsOneFileWholeAndIsPrunedAsACopy) {
+  const TScratchFolder scratch;
+  const std::string folder = scratch.Root();
+  const std::time_t when = Then();
+  // Another editor's copy of the same second and name: the snapshot takes the next number.
+  const std::string other = KeepRecoveryCopy(folder, "house", "theirs", when);
+  const std::string path = WriteRecoverySnapshot(folder, "", "house", "REM 1\r\n", when);
+  EXPECT_EQ(path, folder + "/" + RecoveryCopyName(when, "house", 2));
+  EXPECT_EQ(WriteRecoverySnapshot(folder, path, "house", "REM 1\r\nREM 2\r\n", when), path);
+  EXPECT_EQ(ReadBytes(path), "REM 1\r\nREM 2\r\n");
+  EXPECT_EQ(ReadBytes(other), "theirs");
+  // Nothing else is left in the folder: the new files were renamed or linked and removed.
+  EXPECT_EQ(scratch.Names(),
+            (std::vector<std::string>{RecoveryCopyName(when, "house", 2), RecoveryCopyName(when, "house", 1)}));
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_mtime, when);
+  // Left behind, however often it was written, it is one more copy not modified since, as old
+  // as its name: pruned like the others once newer ones come.
+  KeepRecoveryCopy(folder, "later", "REM\r\n", when + 60);
+  PruneRecoveryCopies(folder, 1);
+  EXPECT_EQ(scratch.Names(), std::vector<std::string>{RecoveryCopyName(when + 60, "later", 1)});
+}
+
+TEST(WriteRecoverySnapshot, AFailedWriteLeavesTheLastSnapshot) {
+  const TScratchFolder scratch;
+  const std::time_t when = Then();
+  const std::string path = WriteRecoverySnapshot(scratch.Root(), "", "house", "REM kept\r\n", when);
+  // A folder where the new file would go: it cannot be made.
+  const std::string blocker = scratch / ("." + RecoveryCopyName(when, "house", 1) + ".new");
+  ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+  EXPECT_THROW(WriteRecoverySnapshot(scratch.Root(), path, "house", "REM lost\r\n", when), TVyrError);
+  EXPECT_EQ(ReadBytes(path), "REM kept\r\n");
+  rmdir(blocker.c_str());
+  EXPECT_EQ(scratch.Names(), std::vector<std::string>{RecoveryCopyName(when, "house", 1)});
 }
 
 }  // namespace

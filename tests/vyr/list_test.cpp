@@ -117,6 +117,90 @@ class TListTest : public QObject {
     QCOMPARE(Memo()->ListingBytes(), std::string("A\r\n\r\nB"));
   }
 
+  // The lines the snapshot takes are the list's text after every kind of change.
+  void theLinesFollowEveryChange_data() {
+    QTest::addColumn<QString>("edits");
+    QTest::newRow("typing and new lines") << "type:AB|key:Return|type:C|key:Return|key:Return";
+    QTest::newRow("backspace over line breaks") << "type:AB\nCD\nEF|caret:4|key:Backspace|key:Backspace";
+    QTest::newRow("a selection across lines replaced") << "type:L1\nL2\nL3\nL4|select:1:9|type:X\nY";
+    QTest::newRow("a paste of many lines") << "type:AB|caret:1|paste:1\n2\n3\n|key:Delete";
+    QTest::newRow("undo and redo") << "type:AB\nCD|caret:5|key:Return|type:EF\nG|undo|undo|redo";
+    QTest::newRow("an open, then all removed") << "open:REM 1\r\nREM 2\r\n\r\n|select:0:12|key:Delete";
+    QTest::newRow("a run's write-back") << "type:line 1 1 2 2 3\n rem\n|writeback:LINE 1 1 2 2 3\r\nREM\r\n";
+  }
+  void theLinesFollowEveryChange() {
+    QFETCH(QString, edits);
+    s->Type("");
+    for (const QString& edit : edits.split('|')) {
+      const QString op = edit.section(':', 0, 0);
+      const QString arg = edit.section(':', 1);
+      if (op == "type") {
+        Memo()->insertPlainText(arg);
+      } else if (op == "key") {
+        const int key = arg == "Return" ? Qt::Key_Return : arg == "Backspace" ? Qt::Key_Backspace : Qt::Key_Delete;
+        QTest::keyClick(Memo(), static_cast<Qt::Key>(key));
+      } else if (op == "caret") {
+        PlaceCaret(arg.toInt());
+      } else if (op == "select") {
+        QTextCursor cursor = Memo()->textCursor();
+        cursor.setPosition(arg.section(':', 0, 0).toInt());
+        cursor.setPosition(arg.section(':', 1, 1).toInt(), QTextCursor::KeepAnchor);
+        Memo()->setTextCursor(cursor);
+      } else if (op == "paste") {
+        auto* data = new QMimeData;
+        data->setText(arg);
+        QApplication::clipboard()->setMimeData(data);
+        Memo()->paste();
+      } else if (op == "undo") {
+        Memo()->undo();
+      } else if (op == "redo") {
+        Memo()->redo();
+      } else if (op == "open") {
+        Memo()->SetListing(arg.toStdString());
+      } else if (op == "writeback") {
+        Memo()->WriteBack(arg.toStdString());
+      }
+      QCOMPARE(Memo()->Lines().join("\r\n").toStdString(), Memo()->ListingBytes());
+    }
+  }
+
+  void aKeyWithAltOrCtrlTypesNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("listed");
+    // The text each key carries as the platform delivers it; only the plain keys type it.
+    QTest::newRow("F") << int(Qt::Key_F) << int(Qt::NoModifier) << "f"
+                       << "ABf";
+    QTest::newRow("Shift+F") << int(Qt::Key_F) << int(Qt::ShiftModifier) << "F"
+                             << "ABF";
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier) << "f"
+                           << "AB";
+    QTest::newRow("Alt+Shift+F") << int(Qt::Key_F) << int(Qt::AltModifier | Qt::ShiftModifier) << "F"
+                                 << "AB";
+    QTest::newRow("Alt+1") << int(Qt::Key_1) << int(Qt::AltModifier) << "1"
+                           << "AB";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << "f"
+                            << "AB";
+    QTest::newRow("Ctrl+Alt+F") << int(Qt::Key_F) << int(Qt::ControlModifier | Qt::AltModifier) << "f"
+                                << "AB";
+    // Still the list's commands: Ctrl+A selects all, so the plain key replaces the text.
+    QTest::newRow("Ctrl+A, then X") << int(Qt::Key_A) << int(Qt::ControlModifier) << "a"
+                                    << "x";
+  }
+  void aKeyWithAltOrCtrlTypesNothing() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, listed);
+    s->Type("AB");
+    PlaceCaret(2);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(Memo(), &press);
+    if (key == Qt::Key_A) QTest::keyClick(Memo(), Qt::Key_X);
+    QCOMPARE(s->MemoText(), listed);
+  }
+
   void typedCharacterOutsideTheCodePageIsWhatTheFileStores() {
     s->Type("");
     for (const QString& typed : {QString("a"), QString::fromUtf8("\xc3\xa9")}) {

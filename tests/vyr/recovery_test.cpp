@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "files.h"
 #include "shell_fixture.h"
+#include "snapshot.h"
 
 class TRecoveryTest : public QObject {
   Q_OBJECT
@@ -128,6 +130,91 @@ class TRecoveryTest : public QObject {
     QVERIFY(s->M().close());
     QVERIFY(s->desktop.messages.empty());
     QCOMPARE(ReadBytes(s->Path("state")), std::string("x"));
+  }
+
+  // The 2 s after the last change and the 10 s after the first one not yet kept.
+  void aSnapshotIsDueAfterAPauseOrAtTheLongest_data() {
+    QTest::addColumn<QList<qint64>>("changes");
+    QTest::addColumn<qint64>("due");
+    QTest::newRow("one change") << QList<qint64>{0} << qint64(2000);
+    QTest::newRow("a second change restarts the pause") << QList<qint64>{0, 1500} << qint64(3500);
+    QTest::newRow("steady typing waits no longer than 10 s")
+        << QList<qint64>{0, 1900, 3800, 5700, 7600, 9500} << qint64(10000);
+    QTest::newRow("a pause before the longest wait") << QList<qint64>{100, 7000} << qint64(9000);
+    // -1 marks a snapshot written: the next change starts afresh.
+    QTest::newRow("after a snapshot") << QList<qint64>{0, 1000, -1, 12000, 13000} << qint64(15000);
+    QTest::newRow("after a snapshot, steady")
+        << QList<qint64>{0, -1, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000, 13000, 14000} << qint64(15000);
+  }
+  void aSnapshotIsDueAfterAPauseOrAtTheLongest() {
+    QFETCH(QList<qint64>, changes);
+    QFETCH(qint64, due);
+    vyr::TSnapshotSchedule schedule;
+    QVERIFY(!schedule.Due().has_value());
+    for (const qint64 at : changes) {
+      if (at < 0) {
+        schedule.Settled();
+        QVERIFY(!schedule.Due().has_value());
+      } else {
+        schedule.Changed(at);
+      }
+    }
+    QCOMPARE(schedule.Due().value_or(-1), due);
+  }
+
+  // The snapshot as the editor keeps it, on clocks the test moves: written when due, to one
+  // file named after the first unsaved change, and gone with a save.
+  void theSnapshotFollowsTheUnsavedChanges() {
+    qint64 now = 0;
+    std::time_t wall = std::time(nullptr) - 3600;
+    const std::time_t first = wall;
+    TSnapshotKeeper& keeper = s->M().snapshots;
+    keeper.UseClocks([&now] { return now; }, [&wall] { return wall; });
+    const auto written = [&] {
+      keeper.Check();
+      keeper.WaitUntilWritten();
+      return s->RecoveryCopies();
+    };
+    const QString name = QString::fromStdString(vyr::RecoveryCopyName(first, "noname", 1));
+
+    s->Type("REM one\n");
+    now = 1999;
+    QCOMPARE(written(), QStringList());
+    now = 2000;
+    wall += 2;
+    QCOMPARE(written(), QStringList{name});
+    QCOMPARE(ReadBytes(s->RecoveryFolder() + "/" + name), std::string("REM one\r\n"));
+    // Steady typing, a key each second: nothing is due until 10 s after the first change the
+    // snapshot does not hold, then the same file holds the new text.
+    for (now = 3000; now <= 13000; now += 1000) {
+      wall += 1;
+      s->Type("REM two 家 " + QString::number(now) + "\n");
+      QCOMPARE(written(), QStringList{name});
+      QCOMPARE(ReadBytes(s->RecoveryFolder() + "/" + name),
+               now < 13000 ? std::string("REM one\r\n") : std::string("REM two \x89\xc6 13000\r\n"));
+    }
+    QVERIFY(s->M().ProgramChanged);
+    QCOMPARE(s->MemoText(), QString("REM two 家 13000\n"));
+
+    // A save removes it; the next change starts a snapshot of its own name.
+    Answer(s->Path("saved"));
+    s->M().Save1->trigger();
+    QCOMPARE(s->RecoveryCopies(), QStringList());
+    s->Type("REM three\n");
+    now += 2000;
+    const QStringList third = written();
+    QCOMPARE(third, QStringList{QString::fromStdString(vyr::RecoveryCopyName(wall, "saved", 1))});
+
+    // An open that keeps the usual copy removes it too: the copy alone is left.
+    s->Type("REM four\n");
+    Open("a.vyr", "REM a\r\n");
+    const QStringList copies = s->RecoveryCopies();
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(ReadBytes(s->RecoveryFolder() + "/" + copies.front()), std::string("REM four\r\n"));
+    QVERIFY(keeper.Path().empty());
+    // The open's own change of the text is no unsaved change.
+    now += 20000;
+    QCOMPARE(written(), copies);
   }
 
   void theFileDialogsOfferTheRecoveryAndSampleFolders() {

@@ -2,6 +2,7 @@
 // The windows, controls and menus as the program starts them, and the secondary windows'
 // commands.
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -288,6 +289,96 @@ class TWindowsTest : public QObject {
     QVERIFY(s->A().isVisible());
     s->A().close();
     QVERIFY(!s->A().isVisible());
+  }
+
+  void theAboutBoxsButtonHasTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+  void theAboutBoxsButtonHasTheKeyboard() {
+    QFETCH(int, key);
+    s->M().N3->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(&s->A()));
+    QCOMPARE(QApplication::focusWidget(), s->A().BitBtn1);
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    QVERIFY(!s->A().isVisible());
+  }
+
+  // The menu bar from the keyboard: F10, or Alt alone, takes the keyboard to the bar's first
+  // item; the arrows move, Enter or Space chooses, Esc goes back to the list.
+  void theMenuBarFromTheKeyboard_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("chosen");
+    // Alt alone highlights the first item; F10 opens its menu too.
+    QTest::newRow("Alt alone, right, Space") << "Alt Right Space"
+                                             << "N4";
+    QTest::newRow("Alt alone, right three times, left, Enter") << "Alt Right Right Right Left Return"
+                                                               << "imgsave";
+    QTest::newRow("Alt alone, Enter, down, Enter") << "Alt Return Down Return"
+                                                   << "Save2";
+    QTest::newRow("F10, down twice, Enter") << "F10 Down Down Return"
+                                            << "Save2";
+    QTest::newRow("F10, Esc, right, Enter") << "F10 Escape Right Return"
+                                            << "N4";
+    QTest::newRow("F10, Esc, right, Space") << "F10 Escape Right Space"
+                                            << "N4";
+    QTest::newRow("F10, Esc, Esc") << "F10 Escape Escape"
+                                   << "";
+    QTest::newRow("Alt alone, Esc") << "Alt Escape"
+                                    << "";
+    QTest::newRow("Alt alone twice") << "Alt Alt"
+                                     << "";
+    QTest::newRow("Alt with F between") << "Alt+F" << QString();
+    // As at Alt+Tab: the window loses the keyboard while Alt is down, and gets it back.
+    QTest::newRow("Alt with the focus gone between") << "Alt+away" << QString();
+  }
+  void theMenuBarFromTheKeyboard() {
+    QFETCH(QString, keys);
+    QFETCH(QString, chosen);
+    TFormM& m = s->M();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    m.Memo1->setFocus();
+    QString triggered;
+    for (QAction* action : m.findChildren<QAction*>()) {
+      connect(action, &QAction::triggered, this, [&triggered, action] { triggered = action->objectName(); });
+    }
+    connect(m.imgsave, &QMenu::aboutToShow, this, [&triggered] { triggered = "imgsave"; });
+    // A chosen command that asks for a file is cancelled.
+    s->desktop.answers.push_back(std::nullopt);
+    for (const QString& key : keys.split(' ')) {
+      QWidget* target = QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget()
+                                                                     : QApplication::focusWidget();
+      QVERIFY(target != nullptr);
+      if (key == "Alt") {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+      } else if (key == "Alt+away") {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        m.Mmln->setFocus();
+        QApplication::processEvents();
+        m.Memo1->setFocus();
+        QApplication::processEvents();
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+      } else if (key == "Alt+F") {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(target, Qt::Key_F, Qt::AltModifier);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+      } else {
+        const QKeySequence sequence(key);
+        QTest::keyClick(target, static_cast<Qt::Key>(sequence[0].key()));
+      }
+      QApplication::processEvents();
+    }
+    QCOMPARE(triggered, chosen);
+    if (QApplication::activePopupWidget() != nullptr) QApplication::activePopupWidget()->close();
+    if (chosen.isEmpty()) {
+      // Left as it was: the list has the keyboard and its text is untouched.
+      QCOMPARE(QApplication::focusWidget(), m.Memo1);
+      QCOMPARE(s->MemoText(), QString("REM\nEND\n"));
+      QCOMPARE(m.MainMenu1->activeAction(), nullptr);
+    }
   }
 
   void errorWindowButtonEmptiesAndHides() {

@@ -72,6 +72,29 @@ bool Unmodified(std::string_view name, const struct stat& info) {
   return info.st_mtim.tv_nsec == 0 && Stamp(info.st_mtim.tv_sec) == name.substr(0, kStampLength);
 }
 
+// Writes the bytes to a new file at the path, flushed, with the modification time `when`.
+// Nothing is left of the file when that fails.
+void WriteFlushed(const std::string& path, std::string_view bytes, std::time_t when) {
+  // A leftover of a write that a crash cut short is this editor's own, so it is replaced.
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw CannotCreate(path);
+  TFileDescriptor file(fd);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || futimens(file.Get(), times) != 0 || !file.Close()) {
+    unlink(path.c_str());
+    throw TVyrError(std::string(file_msg::kWriteError));
+  }
+}
+
+// Makes a rename or a new link in the folder last through a power cut.
+void FlushFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  TFileDescriptor directory(fd);
+  fsync(directory.Get());
+}
+
 }  // namespace
 
 std::string RecoveryFolder() {
@@ -113,6 +136,43 @@ std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, s
   }
   PruneRecoveryCopies(folder, kRecoveryCopiesKept);
   return path;
+}
+
+std::string WriteRecoverySnapshot(const std::string& folder, const std::string& path, std::string_view name,
+                                  std::string_view bytes, std::time_t when) {
+  if (folder.empty() || !MakeFolders(folder)) throw CannotCreate(folder);
+  if (!path.empty()) {
+    // Hidden and not named as a copy, so that neither a learner nor the pruning takes it
+    // for one; named after the snapshot, which no other editor writes.
+    const std::size_t slash = path.rfind('/');
+    const std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".new";
+    WriteFlushed(temporary, bytes, when);
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+      unlink(temporary.c_str());
+      throw CannotCreate(path);
+    }
+    FlushFolder(folder);
+    return path;
+  }
+  // The first write: the whole file is made under a name of its own, then linked to the first
+  // free copy's name, which a link never takes from another file.
+  const std::string first = RecoveryCopyName(when, name, 1);
+  const std::string temporary = folder + "/." + first + "." + std::to_string(getpid()) + ".new";
+  WriteFlushed(temporary, bytes, when);
+  std::string taken;
+  for (int number = 1; number <= kMostNumbers && taken.empty(); ++number) {
+    const std::string candidate = folder + "/" + RecoveryCopyName(when, name, number);
+    if (link(temporary.c_str(), candidate.c_str()) == 0) {
+      taken = candidate;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  unlink(temporary.c_str());
+  if (taken.empty()) throw CannotCreate(folder + "/" + first);
+  FlushFolder(folder);
+  PruneRecoveryCopies(folder, kRecoveryCopiesKept);
+  return taken;
 }
 
 void PruneRecoveryCopies(const std::string& folder, std::size_t keep) {

@@ -33,6 +33,19 @@ std::string RecoveryCopyName(std::time_t when, std::string_view name, int number
 std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, std::string_view bytes,
                              std::time_t when);
 
+// The snapshot of a listing that is still being edited, kept so that a crash or a power cut
+// loses at most the last seconds of typing: the same kind of copy, in the same folder, which
+// one running editor writes again and again under one name. Each write goes to a new hidden
+// file beside it, is flushed and then renamed over the last one, so that the folder always
+// holds a whole snapshot. `path` is empty for the first write, which takes a free name as
+// KeepRecoveryCopy does (RecoveryCopyName with `when`, the time of the first unsaved change)
+// and prunes the folder; later writes give the path it returned and replace that file.
+// The file's modification time is `when`, as a copy's is, so that a snapshot left behind is
+// pruned like the others. Returns the snapshot's path; throws what KeepRecoveryCopy throws,
+// and then leaves any earlier snapshot as it was.
+std::string WriteRecoverySnapshot(const std::string& folder, const std::string& path, std::string_view name,
+                                  std::string_view bytes, std::time_t when);
+
 // Keeps the newest `keep` copies by modification time; of the older ones, removes those
 // not modified since they were written. Files not named as copies are left alone.
 void PruneRecoveryCopies(const std::string& folder, std::size_t keep);
