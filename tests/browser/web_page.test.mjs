@@ -378,8 +378,11 @@ test('the page has the commands, a line number, a pixelated picture and a narrow
 });
 
 test('the page works from a plain static server as from the disk', async (t) => {
-  // A server that only hands out the page's files, on the loopback address.
+  // A server that only hands out the page's files, on the loopback address, and notes what
+  // it is asked for, so that a request the engine does not report is seen too.
+  const served = [];
   const server = createServer((request, response) => {
+    served.push(request.url);
     const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
     if (!['index.html', 'help.html'].includes(name)) {
       response.writeHead(404).end();
@@ -395,8 +398,10 @@ test('the page works from a plain static server as from the disk', async (t) => 
     await run(page);
     const expected = rendered('served.vyr', Buffer.from('CIRCLE 320 240 100 2\r\n'));
     assert.ok((await canvasPixels(page)).equals(expected.pixels));
-    const requests = await requestsOf(page);
+    // A data: address is the page's own bytes (its WebAssembly, its icon), fetched from nowhere.
+    const requests = (await requestsOf(page)).filter((url) => !url.startsWith('data:'));
     assert.deepEqual(requests, [base], 'the page asks for nothing but itself');
+    assert.deepEqual(served, ['/'], 'the server is asked for nothing but the page');
     await page.close();
   } finally {
     server.close();
