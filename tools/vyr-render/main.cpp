@@ -9,6 +9,7 @@
 // program of a class on its own and writes a picture for each, a report and a page.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "class_mode.h"
+#include "file_messages.h"
 #include "files.h"
 #include "lang.h"
 
@@ -222,7 +224,7 @@ std::string ReadProgram(const std::string& path) {
   } catch (const TVyrError& e) {
     // The reason is the one the failing call gave, not a second look at the file.
     const int code = e.SystemCode();
-    throw TVyrError("cannot read '" + path + "': " + (code != 0 ? std::strerror(code) : "not a regular file"), code);
+    throw TVyrError("cannot read '" + path + "': " + (code != 0 ? vyr::file_msg::SystemReason(code) : std::string("not a regular file")), code);
   }
 }
 
@@ -234,10 +236,29 @@ void SavePicture(const TOptions& o, vyr::TPicture& picture) {
   }
 }
 
+// A signal that ends the process first takes away the new file of a save under way, which
+// would otherwise stay beside the picture or the listing.
+void EndSaves(int signal) {
+  vyr::RemoveUnfinishedSaves();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void EndSavesAtSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, EndSaves);
+}
+
 int Run(int argc, char** argv) {
   TOptions o;
   if (!ParseOptions(argc, argv, o)) return kExitClean;
-  if (o.classMode) return vyr::render::RunClass(o.klass);
+  if (o.classMode) {
+    try {
+      return vyr::render::RunClass(o.klass);
+    } catch (const vyr::render::TClassUsageError& e) {
+      throw Usage(e.what());
+    }
+  }
+  EndSavesAtSignals();
 
   vyr::TErrorList errors;
   vyr::TGraphicsState graphics;
