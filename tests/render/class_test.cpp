@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <span>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "class_page.h"
@@ -141,37 +143,69 @@ class TClassMode : public ::testing::Test {
   const fs::path dir_ = folder_.Root();
 };
 
-const char kClassReport[] =
-    "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message\r\n"
-    "class/learner1/house.vyr,learner1/house.png,ok,5,,\r\n"
-    "class/learner2/gone.vyr,,unreadable,,,No such file or directory\r\n"
-    "class/learner2/house.vyr,learner2/house.png,error,3,2,命令の間違い\r\n"
-    "\"class/learner3/a,b.vyr\",\"learner3/a,b.png\",ok,1,,\r\n"
-    "class/learner10/a#1 %41?.vyr,learner10/a#1 %41?.png,error,1,1,\"\"\"999\"\"は範囲外の数字です\"\r\n"
-    "class/learner10/house.vyr,learner10/house.png,ok,4,,\r\n"
-    "class/learner10/学生.vyr,learner10/学生.png,ok,1,,\r\n"
-    "class/learner10/日本語.vyr,learner10/日本語.png,ok,1,,\r\n";
+// The rows of the class's report. The skipped row's lines field is left out of the comparison:
+// it says nothing of this run.
+const char* const kClassRows[] = {
+    "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message",
+    "class/learner1/house.vyr,learner1/house.png,ok,5,,",
+    "class/learner2/gone.vyr,,unreadable,,,No such file or directory",
+    "class/learner2/house.vyr,learner2/house.png,error,3,2,命令の間違い",
+    "\"class/learner3/a,b.vyr\",\"learner3/a,b.png\",empty,1,,",
+    "class/learner3/link,,skipped,*,,フォルダーへのリンクなので、たどっていません",
+    "class/learner10/a#1 %41?.vyr,learner10/a#1 %2541?.png,error,1,1,\"\"\"999\"\"は範囲外の数字です\"",
+    "class/learner10/house.vyr,learner10/house.png,ok,4,,",
+    "class/learner10/学生.vyr,learner10/学生.png,ok,1,,",
+    "class/learner10/日本語.vyr,learner10/日本語.png,ok,1,,",
+};
+
+// The lines of a report, each without its CRLF, a field "*" of `expected` matching any one
+// field of the row.
+void ExpectRows(const std::string& report, std::span<const char* const> expected) {
+  std::vector<std::string> rows;
+  for (std::size_t start = 0; start < report.size();) {
+    const std::size_t end = report.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << report;
+    rows.push_back(report.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(rows.size(), expected.size()) << report;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::string want = expected[k];
+    const std::size_t star = want.find(",*,");
+    if (star == std::string::npos) {
+      EXPECT_EQ(rows[k], want);
+      continue;
+    }
+    EXPECT_TRUE(rows[k].starts_with(want.substr(0, star + 1))) << rows[k];
+    EXPECT_TRUE(rows[k].ends_with(want.substr(star + 2))) << rows[k];
+  }
+}
 
 TEST_F(TClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
   MakeClass();
   TResult r = Render({"--class", "out", "--jobs", "1", "class/"});
   EXPECT_EQ(r.status, 2);  // the unreadable program
-  EXPECT_EQ(r.err, "vyr-render: cannot read 'class/learner2/gone.vyr': No such file or directory\n");
-  EXPECT_EQ(ReadBytes(dir_ / "out/report.csv"), kClassReport);
+  EXPECT_EQ(r.err,
+            "vyr-render: cannot read 'class/learner2/gone.vyr': No such file or directory\n"
+            "vyr-render: 9 entries: 4 ok, 2 error, 1 empty, 1 unreadable, 1 skipped; the page: out/index.html\n");
+  ExpectRows(ReadBytes(dir_ / "out/report.csv"), kClassRows);
 
+  // Each picture under a UTF-8 name, the code page 932 one decoded and "%" written %25.
   const std::pair<std::string, std::string> pictures[] = {
       {"class/learner1/house.vyr", "out/learner1/house.png"},
       {"class/learner2/house.vyr", "out/learner2/house.png"},
       {"class/learner3/a,b.vyr", "out/learner3/a,b.png"},
-      {"class/learner10/a#1 %41?.vyr", "out/learner10/a#1 %41?.png"},
+      {"class/learner10/a#1 %41?.vyr", "out/learner10/a#1 %2541?.png"},
       {"class/learner10/house.vyr", "out/learner10/house.png"},
       {"class/learner10/日本語.vyr", "out/learner10/日本語.png"},
-      {"class/learner10/\x8a\x77\x90\xb6.vyr", "out/learner10/\x8a\x77\x90\xb6.png"},
+      {"class/learner10/\x8a\x77\x90\xb6.vyr", "out/learner10/学生.png"},
   };
   for (const auto& [program, picture] : pictures) {
     Render({"-o", "single.png", program});
     ASSERT_TRUE(fs::exists(dir_ / picture)) << picture;
     EXPECT_EQ(ReadBytes(dir_ / picture), ReadBytes(dir_ / "single.png")) << picture;
+    const std::string card = picture.substr(0, picture.size() - 4) + ".card.png";
+    EXPECT_TRUE(fs::exists(dir_ / card)) << card;
   }
   EXPECT_FALSE(fs::exists(dir_ / "out/learner3/link"));
   const std::string page = ReadBytes(dir_ / "out/index.html");
@@ -185,8 +219,9 @@ TEST_F(TClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
               "class/learner10"});
   EXPECT_EQ(r.status, 2);
   for (const auto& entry : fs::recursive_directory_iterator(dir_ / "first")) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || entry.path().filename() == ".vyr-class") continue;
     const fs::path same = dir_ / "out" / entry.path().lexically_relative(dir_ / "first");
+    if (entry.path().filename() == "index.html") continue;  // it holds the run's time
     EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(same)) << same;
   }
 }
@@ -210,14 +245,19 @@ TEST_F(TClassMode, ExitStatusOverTheWholeClass) {
   EXPECT_EQ(Render({"--class", "o1", "c"}).status, 0);
   const TResult r = Render({"--class", "o2", "d"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");  // the error lines are in the report, not on standard error
-  // A picture that cannot be written: the others are done, the report says which.
-  fs::create_directories(dir_ / "o3/ok.png");
+  // The error lines are in the report, not on standard error: only the summary is.
+  EXPECT_EQ(r.err, "vyr-render: 2 entries: 1 ok, 1 error; the page: o2/index.html\n");
+  // A picture that cannot be written: the others are done, the report says which. A code
+  // page 932 name grows by half as UTF-8, past the system's limit of a name.
+  std::string long932;
+  for (int k = 0; k < 120; ++k) long932 += "\x8a\x77";
+  Spit(dir_ / "d" / (long932 + ".vyr"), "LINE 0 0 1 1 1\r\n");
   const TResult w = Render({"--class", "o3", "d"});
   EXPECT_EQ(w.status, 2);
-  EXPECT_NE(w.err.find("o3/ok.png"), std::string::npos) << w.err;
+  EXPECT_NE(w.err.find("File name too long"), std::string::npos) << w.err;
   EXPECT_TRUE(fs::exists(dir_ / "o3/bad.png"));
-  EXPECT_NE(ReadBytes(dir_ / "o3/report.csv").find("d/ok.vyr,ok.png,failed,1,,"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "o3/ok.png"));
+  EXPECT_NE(ReadBytes(dir_ / "o3/report.csv").find(".png,failed,1,,"), std::string::npos);
   EXPECT_NE(ReadBytes(dir_ / "o3/index.html").find("failed"), std::string::npos);
 }
 
@@ -238,32 +278,60 @@ TEST_F(TClassMode, EachFormatWritesWhatTheSinglePictureModeWrites) {
   }
 }
 
-// The report and the page are written as the programs are done: one that cannot be written
-// is named, the other and the pictures are still made, and no temporary file stays behind.
-TEST_F(TClassMode, AReportOrPageThatCannotBeWrittenIsNamed) {
-  Program("c/ok.vyr", "LINE 0 0 1 1 1\r\n");
-  Program("c/bad.vyr", "OOPS\r\n");
-  for (const char* name : {"report.csv", "index.html"}) {
-    const std::string out = std::string("o-") + name;
-    fs::create_directories(dir_ / out / name);
-    const TResult r = Render({"--class", out, "--errors-first", "c"});
-    EXPECT_EQ(r.status, 2) << name;
-    EXPECT_EQ(r.err, "vyr-render: cannot write '" + out + "/" + name +
-                         "': " + vyr::testing::CannotCreateText(out + "/" + name) + "\n");
-    EXPECT_TRUE(fs::exists(dir_ / out / "ok.png")) << name;
-    EXPECT_TRUE(fs::exists(dir_ / out / "bad.png")) << name;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ / out)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bad.png", "index.html", "ok.png", "report.csv"})) << name;
+// Every file under the folder (hidden ones too) with its bytes, and each link with its target.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(fs::symlink_status(root))) return tree;
+  if (fs::is_symlink(root)) return {{"", "-> " + fs::read_symlink(root).string()}};
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      tree[name] = ReadBytes(entry.path());
+    } else {
+      tree[name + "/"] = "";
+    }
   }
-  EXPECT_EQ(ReadBytes(dir_ / "o-index.html/report.csv"),
-            "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message\r\n"
-            "c/bad.vyr,bad.png,error,1,1,命令の間違い\r\n"
-            "c/ok.vyr,ok.png,ok,1,,\r\n");
-  const std::string page = ReadBytes(dir_ / "o-report.csv/index.html");
-  EXPECT_LT(page.find("c/bad.vyr"), page.find("c/ok.vyr"));
-  EXPECT_NE(page.find("</html>\n"), std::string::npos);
+  return tree;
+}
+
+// A folder that the class mode did not write is refused with one line, and nothing changes.
+TEST_F(TClassMode, AFolderTheRunDoesNotOwnIsRefusedUntouched) {
+  Program("c/ok.vyr", "LINE 0 0 1 1 1\r\n");
+  Spit(dir_ / "c/own.png", "a learner's own picture");
+  Spit(dir_ / "teacher/notes.txt", "marks");
+  Spit(dir_ / "o-report/report.csv", "");
+  fs::create_directories(dir_ / "o-report/report.csv.d");
+  fs::create_directories(dir_ / "o-folder/report.csv");
+  fs::create_directories(dir_ / "o-page");
+  Spit(dir_ / "elsewhere/index.html", "not the page");
+  fs::create_symlink(dir_ / "elsewhere/index.html", dir_ / "o-page/index.html");
+  fs::create_directory_symlink(dir_ / "teacher", dir_ / "o-link");
+  const struct {
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {{"--class", "teacher", "c"}, "'teacher' holds files"},
+      {{"--class", "c", "c"}, "holds the programs' folder"},
+      {{"--class", ".", "c/ok.vyr"}, "holds the programs' folder 'c'"},
+      {{"--class", dir_.string(), "c"}, "holds the programs' folder"},
+      {{"--class", "o-report", "c"}, "'o-report' holds files"},
+      {{"--class", "o-folder", "c"}, "'o-folder/report.csv' is not a plain file"},
+      {{"--class", "o-page", "c"}, "'o-page/index.html' is not a plain file"},
+      {{"--class", "o-link", "c"}, "is a link"},
+  };
+  const std::map<std::string, std::string> before = Tree(dir_);
+  for (const auto& c : cases) {
+    const TResult r = Render(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[1];
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.args[1] << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  std::map<std::string, std::string> after = Tree(dir_);
+  // The lock files beside each OUTDIR are all a refused run leaves.
+  std::erase_if(after, [](const auto& entry) { return entry.first.ends_with(".vyr-lock"); });
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(TClassMode, UsageErrorsRunNothing) {

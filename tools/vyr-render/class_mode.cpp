@@ -497,7 +497,8 @@ std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::strin
   for (const TFoundEntry& f : found) {
     everything.push_back(f.path);
     if (f.kind == TEntryKind::ekProgram) programs.push_back(f.path);
-    programFolders.push_back(fs::absolute(f.path).parent_path().string());
+    const std::string parent = fs::path(f.path).parent_path().string();
+    programFolders.push_back(parent.empty() ? "." : parent);
   }
   for (const std::string& argument : options.arguments) {
     struct stat info {};
