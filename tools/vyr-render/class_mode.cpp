@@ -504,7 +504,7 @@ std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::strin
     struct stat info {};
     if (stat(argument.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       programFolders.push_back(argument);
-      everything.push_back(argument + "/.");
+      everything.push_back(argument + "/x");  // a name inside it, whose folder is the argument
     }
   }
   common = CommonFolder(everything);

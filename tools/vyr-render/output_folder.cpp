@@ -313,6 +313,8 @@ void TOutputFolder::TakeEarlier() {
 void TOutputFolder::WriteFile(const std::string& relative, std::string_view bytes) {
   const std::string path = PathOf(relative);
   const std::string shown = "cannot write " + Quoted(outdir_ + "/" + relative);
+  const std::shared_lock writing(writing_);
+  if (stopped_) throw TVyrError(shown, EINTR);
   if (const std::size_t slash = path.rfind('/'); slash > staging_.size()) {
     if (const int code = MakeFolderPath(path.substr(0, slash), 0777); code != 0) throw TVyrError(shown, code);
   }
@@ -329,12 +331,12 @@ void TOutputFolder::WriteFile(const std::string& relative, std::string_view byte
     throw TVyrError(shown, code);
   }
   const std::string hash = ContentHash(bytes);
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(writtenMutex_);
   written_[relative] = hash;
 }
 
 void TOutputFolder::AddFile(const std::string& relative) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(writtenMutex_);
   written_[relative] = "";
 }
 
@@ -444,6 +446,8 @@ void TOutputFolder::Exchange() {
 
 void TOutputFolder::RemoveOwn() {
   const std::lock_guard lock(mutex_);
+  const std::lock_guard writing(writing_);
+  stopped_ = true;
   RemoveTree(staging_);
   RemoveTree(old_);
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -72,13 +73,18 @@ class TOutputFolder {
   bool existed_ = false;
   std::map<std::string, std::string> earlier_;  // the earlier run's files and hashes ("" unknown)
   std::vector<std::string> others_;             // files and folders in OUTDIR not the earlier run's
-  std::mutex mutex_;                            // the written files, and publishing against a signal
+  std::mutex mutex_;                            // publishing against a signal's clean-up
+  std::mutex writtenMutex_;
   std::map<std::string, std::string> written_;  // this run's files and their hashes
   std::vector<std::pair<std::string, std::string>> carried_;  // from OUTDIR, to the new output
   bool published_ = false;
   std::thread signals_;
   pthread_t signalsThread_{};
   std::atomic<bool> ending_{false};
+  // Writers of files hold it shared; a signal's clean-up takes it whole and marks the run
+  // stopped, so that no writer makes the staging folder again once it is removed.
+  std::shared_mutex writing_;
+  bool stopped_ = false;
 };
 
 // The hash the manifest keeps of a file's bytes: 16 hexadecimal digits.
