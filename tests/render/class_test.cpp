@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // vyr-render --class: the rules behind the names, the report and the page, and a small class
 // run end to end as a teacher runs it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,17 +11,17 @@
 #include <csignal>
 
 #include <algorithm>
-#include <span>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "class_page.h"
 #include "class_paths.h"
 #include "lang.h"
-#include "output_folder.h"
 #include "message_texts.h"
+#include "output_folder.h"
 #include "run_command.h"
 #include "scratch_folder.h"
 
@@ -575,7 +575,10 @@ TEST_F(TClassMode, EntriesThatAreNotRunHaveTheirRows) {
   const struct {
     const char* name;
     const char* text;
-  } empties[] = {{"e1", ""}, {"e2", "\r\n\r\n  \r\n"}, {"e3", "REM nothing\r\n"}, {"e4", "END\r\nLINE 0 0 9 9 1\r\n"},
+  } empties[] = {{"e1", ""},
+                 {"e2", "\r\n\r\n  \r\n"},
+                 {"e3", "REM nothing\r\n"},
+                 {"e4", "END\r\nLINE 0 0 9 9 1\r\n"},
                  {"e5", "BOX 0 0 100 100 7\r\n"}};
   for (const auto& e : empties) Program(std::string("c/e/") + e.name + ".vyr", e.text);
   Spit(dir_ / "secret.vyr", "REM PASSWORD=hunter2\r\nLINE 0 0 9 9 1\r\n");
@@ -601,15 +604,12 @@ TEST_F(TClassMode, EntriesThatAreNotRunHaveTheirRows) {
     const char* start;
     const char* status;
   } rows[] = {
-      {"c/a/ok.vyr,a/ok.png,", ",ok,"},       {"c/a/same.vyr,a/same.png,", ",ok,"},
-      {"c/a/stolen.vyr,,", ",outside,"},      {"c/a/stolen2.vyr,,", ",outside,"},
-      {"c/a/linked,,", ",skipped,"},          {"c/a/岡田楓.vyr.txt,,", ",skipped,"},
-      {"c/a/b.VYR~,,", ",skipped,"},          {"c/a/c.vyr ,,", ",skipped,"},
-      {"c/a/d.vyr　,,", ",skipped,"},         {"c/a/e.vyr.bak,,", ",skipped,"},
-      {"c/a/f.Vyr.12345,,", ",skipped,"},     {"c/e/e1.vyr,e/e1.png,", ",empty,"},
-      {"c/e/e2.vyr,e/e2.png,", ",empty,"},    {"c/e/e3.vyr,e/e3.png,", ",empty,"},
-      {"c/e/e4.vyr,e/e4.png,", ",empty,"},    {"c/e/e5.vyr,e/e5.png,", ",empty,"},
-      {"c/shut,,", ",unreadable,"},
+      {"c/a/ok.vyr,a/ok.png,", ",ok,"},    {"c/a/same.vyr,a/same.png,", ",ok,"}, {"c/a/stolen.vyr,,", ",outside,"},
+      {"c/a/stolen2.vyr,,", ",outside,"},  {"c/a/linked,,", ",skipped,"},        {"c/a/岡田楓.vyr.txt,,", ",skipped,"},
+      {"c/a/b.VYR~,,", ",skipped,"},       {"c/a/c.vyr ,,", ",skipped,"},        {"c/a/d.vyr　,,", ",skipped,"},
+      {"c/a/e.vyr.bak,,", ",skipped,"},    {"c/a/f.Vyr.12345,,", ",skipped,"},   {"c/e/e1.vyr,e/e1.png,", ",empty,"},
+      {"c/e/e2.vyr,e/e2.png,", ",empty,"}, {"c/e/e3.vyr,e/e3.png,", ",empty,"},  {"c/e/e4.vyr,e/e4.png,", ",empty,"},
+      {"c/e/e5.vyr,e/e5.png,", ",empty,"}, {"c/shut,,", ",unreadable,"},
   };
   for (const auto& row : rows) {
     const std::size_t at = report.find(std::string("\n") + row.start);

@@ -156,7 +156,9 @@ class TSpool {
 class TStreamFile {
  public:
   TStreamFile(TOutputFolder& folder, const std::string& relative)
-      : folder_(folder), relative_(relative), shown_("cannot write '" + DisplayPath(folder.Outdir()) + "/" + relative + "'"),
+      : folder_(folder),
+        relative_(relative),
+        shown_("cannot write '" + DisplayPath(folder.Outdir()) + "/" + relative + "'"),
         file_(open(folder.PathOf(relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) {
     if (!file_.IsOpen()) throw TVyrError(shown_, errno);
   }

@@ -75,7 +75,7 @@ class TOutputFolder {
   std::vector<std::string> others_;             // files and folders in OUTDIR not the earlier run's
   std::mutex mutex_;                            // publishing against a signal's clean-up
   std::mutex writtenMutex_;
-  std::map<std::string, std::string> written_;  // this run's files and their hashes
+  std::map<std::string, std::string> written_;                // this run's files and their hashes
   std::vector<std::pair<std::string, std::string>> carried_;  // from OUTDIR, to the new output
   bool published_ = false;
   std::thread signals_;
