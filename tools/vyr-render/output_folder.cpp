@@ -193,6 +193,9 @@ TOutputFolder::TOutputFolder(const std::string& outdir, const std::vector<std::s
   try {
     Recover();
     TakeEarlier();
+    // Watched from before the staging folder exists, so that no signal leaves it behind.
+    WatchSignals();
+    const std::lock_guard lock(mutex_);  // the signals' thread reads the name
     staging_ = parent_ + "/." + name_ + ".vyr-stage-XXXXXX";
     if (mkdtemp(staging_.data()) == nullptr) {
       Refuse("cannot write in the folder above " + Quoted(outdir) + ", which a class run needs", errno);
@@ -201,24 +204,26 @@ TOutputFolder::TOutputFolder(const std::string& outdir, const std::vector<std::s
     const mode_t mask = umask(0);
     umask(mask);
     chmod(staging_.c_str(), existed_ && stat(absolute_.c_str(), &info) == 0 ? info.st_mode & 07777 : 0777 & ~mask);
-    WatchSignals();
   } catch (...) {
-    if (!staging_.empty() && staging_.back() != 'X') RemoveTree(staging_);
+    StopWatching();
     close(lockFd_);
     throw;
   }
 }
 
 TOutputFolder::~TOutputFolder() {
-  if (signals_.joinable()) {
-    ending_ = true;
-    pthread_kill(signalsThread_, SIGHUP);
-    signals_.join();
-    const sigset_t set = EndingSignals();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  }
+  StopWatching();
   if (!published_) RemoveTree(staging_);
   close(lockFd_);
+}
+
+void TOutputFolder::StopWatching() {
+  if (!signals_.joinable()) return;
+  ending_ = true;
+  pthread_kill(signalsThread_, SIGHUP);
+  signals_.join();
+  const sigset_t set = EndingSignals();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 // A run killed while it published, or while it removed the earlier output after: the new
@@ -449,7 +454,8 @@ void TOutputFolder::RemoveOwn() {
   const std::lock_guard writing(writing_);
   stopped_ = true;
   RemoveTree(staging_);
-  RemoveTree(old_);
+  // Under "old" lies the earlier output only once the new one is in place.
+  if (published_) RemoveTree(old_);
 }
 
 // The signals are blocked in this thread and so in every thread made after; one thread

@@ -63,6 +63,7 @@ class TOutputFolder {
   std::string KeptName(const std::string& relative, const std::map<std::string, bool>& taken) const;
   void Exchange();
   void WatchSignals();
+  void StopWatching();
   void RemoveOwn();
 
   std::string outdir_;  // as given, for the messages
