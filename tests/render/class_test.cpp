@@ -640,6 +640,21 @@ TEST_F(TClassMode, ControlCharactersInNamesAreEscapedOnStandardError) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
+TEST(ClassNames, AProgramSavedAsUtf8IsToldApart) {
+  const struct {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"\xEF\xBB\xBFLINE 0 0 1 1 1\r\n", true},     // a byte-order mark
+      {"TEXT 0 0 1 日本\r\n", true},                // Japanese in UTF-8
+      {Utf8ToCp932("TEXT 0 0 1 日本\r\n"), false},  // the same in code page 932
+      {Utf8ToCp932("TEXT 0 0 1 ｱｲｳ\r\n"), false},   // half-width kana, single bytes
+      {"LINE 0 0 1 1 1\r\n", false},                // ASCII is both
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LooksSavedAsUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
 TEST(ClassNames, PictureNamesAreValidUtf8AndDoNotMeet) {
   const struct {
     const char* program;

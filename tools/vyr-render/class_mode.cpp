@@ -58,14 +58,6 @@ std::string FailureText(const TVyrError& e) {
   return text;
 }
 
-// Whether the bytes look saved as UTF-8: a byte-order mark, or a multi-byte sequence in bytes
-// that are valid UTF-8 throughout (code page 932 text is almost never that).
-bool LooksLikeUtf8(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return true;
-  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-         utf8::IsValidUtf8(bytes);
-}
-
 bool AllWhite(const TSurface& surface) {
   const std::size_t size = static_cast<std::size_t>(surface.Width()) * surface.Height() * 3;
   const std::uint8_t* data = surface.Data();
@@ -259,7 +251,7 @@ std::optional<std::string> TClassRun::Read(std::size_t k, TClassOutcome& o) cons
   try {
     if (!file.IsOpen()) throw TVyrError(path, errno);
     std::string bytes = ReadProgramBytes(file.Get(), path);
-    if (LooksLikeUtf8(bytes)) o.hint = kUtf8Hint;
+    if (LooksSavedAsUtf8(bytes)) o.hint = kUtf8Hint;
     return bytes;
   } catch (const TVyrError& e) {
     o.picture.clear();

@@ -202,6 +202,12 @@ std::string CardPictureName(std::string_view picture, std::string_view extension
   return name.append(".card.png");
 }
 
+bool LooksSavedAsUtf8(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return true;
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+         utf8::IsValidUtf8(bytes);
+}
+
 std::string EscapeControls(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;

@@ -60,6 +60,10 @@ std::string CardPictureName(std::string_view picture, std::string_view extension
 // neither as %XX, and "%" itself as %25, so that no two names meet.
 std::string PictureComponent(std::string_view bytes);
 
+// Whether a program's bytes look saved as UTF-8: a byte-order mark, or a multi-byte sequence
+// in bytes that are valid UTF-8 throughout (code page 932 Japanese almost never is).
+bool LooksSavedAsUtf8(std::string_view bytes);
+
 // A text for standard error: control characters (below 0x20, and 0x7F) as \n, \t, \r or
 // \xHH and a backslash as \\, so that no name moves the cursor or clears the terminal.
 std::string EscapeControls(std::string_view text);
