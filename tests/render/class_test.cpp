@@ -463,6 +463,27 @@ TEST_F(TClassMode, AnOutputWithoutAManifestIsTakenOverByItsReport) {
   EXPECT_FALSE(fs::exists(dir_ / "out/old.png"));
 }
 
+// The output is made beside OUTDIR: a parent the user may not write is refused before anything
+// runs, also for an OUTDIR that is already there.
+TEST_F(TClassMode, AParentThatMayNotBeWrittenIsRefused) {
+  Program("c/a.vyr", "LINE 0 0 100 100 1\r\n");
+  fs::create_directories(dir_ / "shut/out");
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) testing::GiveToActor(entry.path());
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ / "shut", fs::perms::owner_read | fs::perms::owner_exec);
+  testing::TCommandOptions options;
+  options.folder = dir_.string();
+  options.asActor = true;
+  for (const char* out : {"shut/out", "shut/new"}) {
+    const TResult r = testing::RunCommand(VYR_RENDER, {"--class", out, "c"}, options);
+    EXPECT_EQ(r.status, 2) << out;
+    EXPECT_EQ(r.err, std::string("vyr-render: cannot write in the folder above '") + out +
+                         "', which a class run needs: Permission denied\n");
+  }
+  fs::permissions(dir_ / "shut", fs::perms::all);
+  EXPECT_EQ(Tree(dir_ / "shut"), (std::map<std::string, std::string>{{"out/", ""}}));
+}
+
 TEST_F(TClassMode, ASecondRunIntoTheSameFolderIsRefusedAtOnce) {
   Program("c/a.vyr", "LINE 0 0 100 100 1\r\n");
   ASSERT_EQ(Render({"--class", "out", "c"}).status, 0);

@@ -17,6 +17,7 @@
 
 #include "class_paths.h"
 #include "file_descriptor.h"
+#include "file_messages.h"
 #include "folders.h"
 #include "program_file.h"
 #include "types.h"
@@ -33,7 +34,10 @@ constexpr std::string_view kEarlierReportHeader = "\xEF\xBB\xBFprogram,picture,s
 
 std::string Quoted(const std::string& path) { return "'" + DisplayPath(path) + "'"; }
 
-[[noreturn]] void Refuse(const std::string& message, int code = 0) { throw TVyrError(message, code); }
+// A refusal or a failure that ends the run, as one line with the system's reason in it.
+[[noreturn]] void Refuse(const std::string& message, int code = 0) {
+  throw TVyrError(code != 0 ? message + ": " + file_msg::SystemReason(code) : message);
+}
 
 std::string ReadWhole(const std::string& path) {
   const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -166,7 +170,7 @@ TOutputFolder::TOutputFolder(const std::string& outdir, const std::vector<std::s
 
   struct stat parentInfo {};
   if (stat(parent_.c_str(), &parentInfo) != 0 || !S_ISDIR(parentInfo.st_mode)) {
-    Refuse("cannot make the folder " + Quoted(outdir) + ": the folder above it is missing", ENOENT);
+    Refuse("cannot make the folder " + Quoted(outdir) + ": the folder above it is missing");
   }
   std::error_code error;
   const fs::path real = fs::weakly_canonical(absolute, error);
@@ -262,7 +266,7 @@ void TOutputFolder::TakeEarlier() {
     return;
   }
   if (S_ISLNK(info.st_mode)) Refuse("OUTDIR " + Quoted(outdir_) + " is a link: give the folder itself");
-  if (!S_ISDIR(info.st_mode)) Refuse(Quoted(outdir_) + " is not a folder", ENOTDIR);
+  if (!S_ISDIR(info.st_mode)) Refuse(Quoted(outdir_) + " is not a folder");
   existed_ = true;
   for (const char* own : {"report.csv", "index.html"}) {
     struct stat file {};
