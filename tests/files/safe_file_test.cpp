@@ -371,5 +371,32 @@ TEST(TSafeFileWriter, WritesPiecesAndLeavesTheOldFileWhenGivenUp) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"report.csv"}));
 }
 
+// A process ended by a signal during saves: its handler takes away their new files, and the
+// old files stay as they were.
+TEST(TSafeFileWriter, ASignalDuringSavesLeavesNoNewFileBehind) {
+  const TScratchFolder folder;
+  const std::string first = folder / "a.png", second = folder / "b.vyr";
+  WriteBytes(first, "old a");
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGINT, [](int number) {
+      RemoveUnfinishedSaves();
+      signal(number, SIG_DFL);
+      raise(number);
+    });
+    TSafeFileWriter a(first), b(second);
+    a.Write(std::string(100000, 'a'));
+    b.Write("new b");
+    raise(SIGINT);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.png"}));
+  EXPECT_EQ(ReadBytes(first), "old a");
+}
+
 }  // namespace
 }  // namespace vyr

@@ -2,16 +2,21 @@
 #include "class_mode.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -22,45 +27,84 @@
 #include <thread>
 #include <utility>
 
+#include "card_picture.h"
 #include "class_page.h"
 #include "class_paths.h"
+#include "file_descriptor.h"
+#include "file_messages.h"
 #include "files.h"
 #include "lang.h"
+#include "output_folder.h"
 #include "utf8.h"
 
 namespace vyr::render {
 namespace {
 
-std::string SystemReason(int code) {
-  char buffer[256];
-  // The GNU strerror_r, which may give a text of its own instead of filling the buffer.
-  return strerror_r(code, buffer, sizeof buffer);
-}
+namespace fs = std::filesystem;
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  if (from.empty() || from == to) return text;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
+using file_msg::SystemReason;
+
+// The reasons of the rows whose entry did not run, as the report and the page give them.
+constexpr std::string_view kLinkedFolderReason = "フォルダーへのリンクなので、たどっていません";
+constexpr std::string_view kMisnamedReason = "名前が .vyr で終わっていないので、実行していません";
+constexpr std::string_view kOutsideReason = "クラスのフォルダーの外を指すリンクなので、読んでいません";
+constexpr std::string_view kUnreadableFolderReason = "フォルダーを読めません";
+constexpr std::string_view kUtf8Hint = "UTF-8 で保存されたファイルのようです";
+
+// A failure as one line: what could not be done, and the system's reason where it gave one.
+std::string FailureText(const TVyrError& e) {
+  std::string text = e.what();
+  if (e.SystemCode() != 0) text.append(": ").append(SystemReason(e.SystemCode()));
   return text;
 }
 
-// Makes the folders of a picture under OUTDIR. Several threads may make the same folder at
-// once, so one that is already there is fine. Gives the errno of the first failure, or 0.
-int MakeFolders(const std::string& outdir, const std::string& picture) {
-  for (std::size_t slash = picture.find('/'); slash != std::string::npos; slash = picture.find('/', slash + 1)) {
-    const std::string folder = outdir + "/" + picture.substr(0, slash);
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0) return errno;
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-  }
-  return 0;
+bool AllWhite(const TSurface& surface) {
+  const std::size_t size = static_cast<std::size_t>(surface.Width()) * surface.Height() * 3;
+  const std::uint8_t* data = surface.Data();
+  return std::all_of(data, data + size, [](std::uint8_t b) { return b == 0xFF; });
 }
 
+// Opens a program that is a link only where the link, and every link after it, stays under
+// the folder: the system resolves it with no way out by ".." or by an absolute target.
+// Gives the descriptor, or -1 with errno (EXDEV for a way out).
+int OpenBeneath(const std::string& folder, const std::string& relative) {
+  const TFileDescriptor base(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!base.IsOpen()) return -1;
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const long fd = syscall(SYS_openat2, base.Get(), relative.c_str(), &how, sizeof how);
+  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  // A kernel without openat2: the target as the system resolves it must lie under the folder.
+  char real[PATH_MAX], top[PATH_MAX];
+  if (realpath((folder + "/" + relative).c_str(), real) == nullptr) return -1;
+  if (realpath(folder.c_str(), top) == nullptr) return -1;
+  const std::string_view inside(real), root(top);
+  if (!inside.starts_with(root) || (inside.size() > root.size() && inside[root.size()] != '/' && root != "/")) {
+    errno = EXDEV;
+    return -1;
+  }
+  return open(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// One entry of the class, as it is known before anything runs.
+struct TEntry {
+  TFoundEntry found;
+  std::string picture;  // relative to OUTDIR, for a program
+  std::string card;     // its card's picture, empty when the name would be too long
+};
+
+// One entry after it was read, run and saved: its row and card, and the line that names it
+// on standard error when it could not be read or its picture could not be written.
+struct TDone {
+  TClassOutcome outcome;
+  std::string card;
+  std::string complaint;
+};
+
 // Cards waiting for the page, whose summary at its top is known only when every program has
-// run: they are kept on the disk beside the page, in a file without a name that the system
-// removes when it is closed, so that the memory they take does not grow with the class.
+// run: they are kept on the disk, in a file without a name that the system removes when it
+// is closed, so that the memory they take does not grow with the class.
 class TSpool {
  public:
   explicit TSpool(const std::string& folder) {
@@ -75,7 +119,7 @@ class TSpool {
       file_ = fdopen(fd, "w+");
       if (file_ == nullptr) close(fd);
     }
-    if (file_ == nullptr) throw TVyrError("cannot make a temporary file in '" + DisplayPath(folder) + "'", errno);
+    if (file_ == nullptr) throw TVyrError("cannot make a temporary file for the page", errno);
   }
   TSpool(const TSpool&) = delete;
   TSpool& operator=(const TSpool&) = delete;
@@ -84,12 +128,12 @@ class TSpool {
   void Write(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Fail();
   }
-  // Copies everything written into the page.
-  void CopyTo(TSafeFileWriter& page) {
+  template <typename TSink>
+  void CopyTo(TSink& sink) {
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();
     std::string chunk(64 * 1024, '\0');
     while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file_)) {
-      page.Write(std::string_view(chunk.data(), got));
+      sink.Write(std::string_view(chunk.data(), got));
     }
     if (std::ferror(file_)) Fail();
   }
@@ -99,92 +143,180 @@ class TSpool {
   std::FILE* file_ = nullptr;
 };
 
-// One program after its run: its row and card, and the line that names it on standard
-// error when it could not be read or its picture could not be written.
-struct TDone {
-  TClassOutcome outcome;
-  std::string card;
-  std::string complaint;
+// A new file of the run written as it is made, buffered; in the staging folder, where no
+// earlier file is in the way, so it needs no replacing.
+class TStreamFile {
+ public:
+  TStreamFile(TOutputFolder& folder, const std::string& relative)
+      : folder_(folder),
+        relative_(relative),
+        shown_("cannot write '" + DisplayPath(folder.Outdir()) + "/" + relative + "'"),
+        file_(open(folder.PathOf(relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) {
+    if (!file_.IsOpen()) throw TVyrError(shown_, errno);
+  }
+  void Write(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= 64 * 1024) Flush();
+  }
+  void Close() {
+    Flush();
+    if (!file_.Close()) throw TVyrError(shown_, errno);
+    folder_.AddFile(relative_);
+  }
+
+ private:
+  void Flush() {
+    if (!WriteAll(file_.Get(), buffer_)) throw TVyrError(shown_, errno);
+    buffer_.clear();
+  }
+  TOutputFolder& folder_;
+  std::string relative_, shown_;
+  TFileDescriptor file_;
+  std::string buffer_;
 };
 
 class TClassRun {
  public:
-  TClassRun(const TClassOptions& options, std::vector<std::string> programs, std::vector<std::string> pictures)
-      : options_(options), programs_(std::move(programs)), pictures_(std::move(pictures)) {}
+  TClassRun(const TClassOptions& options, std::vector<TEntry> entries, std::string common, TOutputFolder& folder)
+      : options_(options), entries_(std::move(entries)), common_(std::move(common)), folder_(folder) {}
 
-  int Run();
+  // Runs every entry and writes the report and the page; false when either could not be
+  // written, in which case nothing is to be published.
+  bool Run(TClassSummary& summary);
+  // A line for the teacher on standard error, with its names escaped.
+  void Tell(const std::string& line) const;
 
  private:
   void Work();
   TDone Process(std::size_t k) const;
+  std::optional<std::string> Read(std::size_t k, TClassOutcome& o) const;
+  TDone NotRun(std::size_t k) const;
   void Progress(std::size_t done) const;
-  std::string Reason(const std::string& path, const TVyrError& e) const;
 
   const TClassOptions& options_;
-  const std::vector<std::string> programs_;
-  const std::vector<std::string> pictures_;
+  const std::vector<TEntry> entries_;
+  const std::string common_;  // the programs' common folder, beneath which links may lead
+  TOutputFolder& folder_;
 
-  // Workers take the programs in order and may run at most kAhead programs past the oldest
-  // one not yet written into the report, so that the finished ones waiting for it stay few
+  // Workers take the entries in order and may run at most ahead_ entries past the oldest one
+  // not yet written into the report, so that the finished ones waiting for it stay few
   // whatever the size of the class.
   std::size_t ahead_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t next_ = 0;
-  std::size_t taken_ = 0;  // programs whose row is in the report
+  std::size_t taken_ = 0;  // entries whose row is in the report
   std::map<std::size_t, TDone> finished_;
   bool progress_ = false;
 };
 
-TDone TClassRun::Process(std::size_t k) const {
-  const std::string& path = programs_[k];
+void TClassRun::Tell(const std::string& line) const {
+  if (progress_) std::cerr << "\r\x1b[K";
+  std::cerr << "vyr-render: " << EscapeControls(line) << '\n';
+}
+
+// A row for what was met under a FOLDER and is shown without being run.
+TDone TClassRun::NotRun(std::size_t k) const {
+  const TFoundEntry& found = entries_[k].found;
   TDone done;
   TClassOutcome& o = done.outcome;
-  o.program = DisplayPath(path);
-  o.picture = DisplayPath(pictures_[k]);
-  o.link = PercentEncodePath(pictures_[k]);
+  o.program = DisplayPath(found.path);
+  switch (found.kind) {
+    case TEntryKind::ekUnreadableFolder:
+      o.status = TClassStatus::csUnreadable;
+      o.message = std::string(kUnreadableFolderReason) + "（" + SystemReason(found.code) + "）";
+      done.complaint = "cannot read the folder '" + o.program + "': " + SystemReason(found.code);
+      break;
+    case TEntryKind::ekLinkedFolder:
+      o.status = TClassStatus::csSkipped;
+      o.message = kLinkedFolderReason;
+      break;
+    default:
+      o.status = TClassStatus::csSkipped;
+      o.message = kMisnamedReason;
+      break;
+  }
+  done.card = Card(o, {});
+  return done;
+}
 
-  std::string text;
+// The program's bytes, or nothing with the row saying why: a link is read only where it
+// leads to a file under the programs' common folder.
+std::optional<std::string> TClassRun::Read(std::size_t k, TClassOutcome& o) const {
+  const std::string& path = entries_[k].found.path;
+  struct stat info {};
+  const bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  TFileDescriptor file(link ? OpenBeneath(common_, fs::absolute(path).lexically_normal().lexically_relative(common_))
+                            : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   try {
-    text = ReadProgramFile(path);
+    if (!file.IsOpen()) throw TVyrError(path, errno);
+    std::string bytes = ReadProgramBytes(file.Get(), path);
+    if (LooksSavedAsUtf8(bytes)) o.hint = kUtf8Hint;
+    return bytes;
   } catch (const TVyrError& e) {
-    o.status = TClassStatus::csUnreadable;
     o.picture.clear();
-    o.message = e.SystemCode() != 0 ? SystemReason(e.SystemCode()) : "not a regular file";
-    done.complaint = "cannot read '" + o.program + "': " + o.message;
+    o.link.clear();
+    if (link && e.SystemCode() == EXDEV) {
+      o.status = TClassStatus::csOutside;
+      o.message = kOutsideReason;
+    } else {
+      o.status = TClassStatus::csUnreadable;
+      o.message = e.SystemCode() != 0 ? SystemReason(e.SystemCode()) : "not a regular file";
+    }
+    return std::nullopt;
+  }
+}
+
+TDone TClassRun::Process(std::size_t k) const {
+  const TEntry& entry = entries_[k];
+  if (entry.found.kind != TEntryKind::ekProgram) return NotRun(k);
+  TDone done;
+  TClassOutcome& o = done.outcome;
+  o.program = DisplayPath(entry.found.path);
+  o.picture = entry.picture;
+  o.link = PercentEncodePath(entry.picture);
+
+  const std::optional<std::string> bytes = Read(k, o);
+  if (!bytes) {
+    if (o.status == TClassStatus::csUnreadable) done.complaint = "cannot read '" + o.program + "': " + o.message;
     done.card = Card(o, {});
     return done;
   }
 
-  TTextListing listing(text);
-  const std::string target = options_.outdir + "/" + pictures_[k];
-  try {
-    // As if the editor had just been started, the file opened and the run command chosen.
-    TErrorList errors;
-    TGraphicsState graphics;
-    TPicture picture;
-    const TRunResult result = RunProgram(listing, errors, graphics, picture);
-    o.lines = listing.Count();
-    if (result.Failed()) {
-      o.status = TClassStatus::csError;
-      o.errorText = Cp932ToUtf8(ErrorLine(result));
-      o.errorLine = result.line;
-      o.message = Cp932ToUtf8(result.message);
-    }
+  // As if the editor had just been started, the file opened and the run command chosen.
+  TTextListing listing(ProgramTextFromBytes(*bytes));
+  TErrorList errors;
+  TGraphicsState graphics;
+  TPicture picture;
+  const TRunResult result = RunProgram(listing, errors, graphics, picture);
+  o.lines = listing.Count();
+  if (result.Failed()) {
+    o.status = TClassStatus::csError;
+    o.errorText = Cp932ToUtf8(ErrorLine(result));
+    o.errorLine = result.line;
+    o.message = Cp932ToUtf8(result.message);
+  } else if (AllWhite(picture.Get())) {
+    o.status = TClassStatus::csEmpty;
+  }
 
-    if (const int code = MakeFolders(options_.outdir, pictures_[k]); code != 0) {
-      throw TVyrError("cannot make the folder for '" + DisplayPath(target) + "'", code);
+  try {
+    const std::vector<std::uint8_t> encoded = options_.format->encode(picture.Get());
+    folder_.WriteFile(entry.picture, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+    if (!entry.card.empty()) {
+      const std::vector<std::uint8_t> card = EncodePng(CardPicture(picture.Get()));
+      folder_.WriteFile(entry.card, std::string_view(reinterpret_cast<const char*>(card.data()), card.size()));
+      o.cardLink = PercentEncodePath(entry.card);
     }
-    options_.format->write(target, picture.Get());
   } catch (const TVyrError& e) {
     o.status = TClassStatus::csFailed;
-    o.message = ReplaceAll(e.what(), target, DisplayPath(target));
-    if (e.SystemCode() != 0) o.message.append(": ").append(SystemReason(e.SystemCode()));
+    o.cardLink.clear();
+    o.message = FailureText(e);
+    done.complaint = o.message;
   } catch (const std::bad_alloc&) {
     o.status = TClassStatus::csFailed;
     o.message = "out of memory";
+    done.complaint = "cannot save the picture of '" + o.program + "': out of memory";
   }
-  if (o.status == TClassStatus::csFailed) done.complaint = "cannot write '" + DisplayPath(target) + "': " + o.message;
 
   const std::vector<std::string>& pieces = listing.Pieces();
   done.card = Card(o, std::span(pieces).first(static_cast<std::size_t>(listing.Count())));
@@ -196,8 +328,8 @@ void TClassRun::Work() {
     std::size_t k = 0;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return next_ >= programs_.size() || next_ < taken_ + ahead_; });
-      if (next_ >= programs_.size()) return;
+      changed_.wait(lock, [&] { return next_ >= entries_.size() || next_ < taken_ + ahead_; });
+      if (next_ >= entries_.size()) return;
       k = next_++;
     }
     TDone done;
@@ -205,7 +337,7 @@ void TClassRun::Work() {
       done = Process(k);
     } catch (const std::exception& e) {
       // Only running out of memory gets here; the program is reported, and the others go on.
-      done.outcome.program = DisplayPath(programs_[k]);
+      done.outcome.program = DisplayPath(entries_[k].found.path);
       done.outcome.status = TClassStatus::csFailed;
       done.outcome.message = e.what();
       done.complaint = "cannot run '" + done.outcome.program + "': " + done.outcome.message;
@@ -223,8 +355,8 @@ void TClassRun::Work() {
 // next line can be written over it.
 void TClassRun::Progress(std::size_t done) const {
   if (!progress_) return;
-  std::string line = std::to_string(done) + "/" + std::to_string(programs_.size());
-  if (done < programs_.size()) line.append(" ").append(DisplayPath(programs_[done]));
+  std::string line = std::to_string(done) + "/" + std::to_string(entries_.size());
+  if (done < entries_.size()) line.append(" ").append(EscapeControls(DisplayPath(entries_[done].found.path)));
   winsize size{};
   const std::size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
   // Counting each character outside ASCII as two columns errs on the short side.
@@ -240,17 +372,10 @@ void TClassRun::Progress(std::size_t done) const {
   std::cerr << "\r\x1b[K" << line << std::flush;
 }
 
-// What went wrong with the report or the page, with the paths as a person reads them.
-std::string TClassRun::Reason(const std::string& path, const TVyrError& e) const {
-  std::string message = ReplaceAll(e.what(), path, DisplayPath(path));
-  if (e.SystemCode() != 0) message.append(": ").append(SystemReason(e.SystemCode()));
-  return message;
-}
-
-int TClassRun::Run() {
+bool TClassRun::Run(TClassSummary& summary) {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs =
-      std::min<std::size_t>(options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors, programs_.size());
+      std::min<std::size_t>(options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors, entries_.size());
   ahead_ = 4 * jobs;
   progress_ = isatty(STDERR_FILENO) != 0;
 
@@ -263,35 +388,29 @@ int TClassRun::Run() {
     if (workers.empty()) throw TVyrError("cannot start a thread", EAGAIN);
   }
 
-  // The report goes to its file row by row as the programs are taken in order, and the cards
-  // to their spools, so that nothing is held for the whole class. A failure is named once
-  // every program is done, and the other programs are still done.
-  const std::string reportPath = options_.outdir + "/report.csv";
-  const std::string pagePath = options_.outdir + "/index.html";
-  std::optional<TSafeFileWriter> report;
-  std::string reportError, pageError;
-  try {
-    report.emplace(reportPath);
-    report->Write(ReportHeader());
-  } catch (const TVyrError& e) {
-    reportError = Reason(reportPath, e);
+  // The report goes to its file row by row as the entries are taken in order, and the cards
+  // to their spools, so that nothing is held for the whole class. A failure of either is
+  // named once every entry is done, and the other entries are still done.
+  std::optional<TStreamFile> report;
+  std::optional<TSpool> firstCards, otherCards;  // without --errors-first every card goes to the first
+  std::string failure;
+  auto fail = [&](const TVyrError& e) {
+    if (failure.empty()) failure = FailureText(e);
     report.reset();
-  }
-  // Without --errors-first every card goes to the first spool, in order.
-  std::optional<TSpool> firstCards, otherCards;
-  try {
-    firstCards.emplace(options_.outdir);
-    if (options_.errorsFirst) otherCards.emplace(options_.outdir);
-  } catch (const TVyrError& e) {
-    pageError = Reason(pagePath, e);
     firstCards.reset();
     otherCards.reset();
+  };
+  try {
+    report.emplace(folder_, "report.csv");
+    report->Write(ReportHeader());
+    firstCards.emplace(folder_.Staging());
+    if (options_.errorsFirst) otherCards.emplace(folder_.Staging());
+  } catch (const TVyrError& e) {
+    fail(e);
   }
 
-  TClassSummary summary;
-  bool failed = false, errorShown = false;
   Progress(0);
-  for (std::size_t k = 0; k < programs_.size(); ++k) {
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
     TDone done;
     {
       std::unique_lock lock(mutex_);
@@ -307,27 +426,13 @@ int TClassRun::Run() {
     if (report) {
       try {
         report->Write(ReportRow(o));
-      } catch (const TVyrError& e) {
-        reportError = Reason(reportPath, e);
-        report.reset();
-      }
-    }
-    if (firstCards) {
-      try {
         const bool first = !options_.errorsFirst || o.status != TClassStatus::csOk;
         (first ? *firstCards : *otherCards).Write(done.card);
       } catch (const TVyrError& e) {
-        pageError = Reason(pagePath, e);
-        firstCards.reset();
-        otherCards.reset();
+        fail(e);
       }
     }
-    errorShown |= o.status == TClassStatus::csError;
-    if (!done.complaint.empty()) {
-      failed = true;
-      if (progress_) std::cerr << "\r\x1b[K";
-      std::cerr << "vyr-render: " << done.complaint << '\n';
-    }
+    if (!done.complaint.empty()) Tell(done.complaint);
     Progress(k + 1);
   }
   for (std::thread& w : workers) w.join();
@@ -335,62 +440,126 @@ int TClassRun::Run() {
 
   if (report) {
     try {
-      report->Commit();
-    } catch (const TVyrError& e) {
-      reportError = Reason(reportPath, e);
-    }
-    report.reset();
-  }
-  if (firstCards) {
-    try {
-      TSafeFileWriter page(pagePath);
+      report->Close();
+      TStreamFile page(folder_, "index.html");
       page.Write(PageStart(summary));
       firstCards->CopyTo(page);
       if (otherCards) otherCards->CopyTo(page);
       page.Write(PageEnd());
-      page.Commit();
+      page.Close();
     } catch (const TVyrError& e) {
-      pageError = Reason(pagePath, e);
+      fail(e);
     }
   }
-  for (const auto& [path, error] : {std::pair(&reportPath, &reportError), std::pair(&pagePath, &pageError)}) {
-    if (error->empty()) continue;
-    failed = true;
-    std::cerr << "vyr-render: cannot write '" << DisplayPath(*path) << "': " << *error << '\n';
-  }
-  return failed ? 2 : errorShown ? 1 : 0;
+  if (failure.empty()) return true;
+  Tell(failure);
+  return false;
 }
 
-std::string Usage(const std::string& message) { return message + "\nTry 'vyr-render --help'."; }
+// "12 entries: 8 ok, 2 error, 1 empty, 1 skipped; the page: out/index.html"
+std::string SummaryLine(const TClassSummary& summary, const std::string& page) {
+  constexpr TClassStatus kOrder[] = {TClassStatus::csOk,         TClassStatus::csError,   TClassStatus::csEmpty,
+                                     TClassStatus::csUnreadable, TClassStatus::csSkipped, TClassStatus::csOutside,
+                                     TClassStatus::csFailed};
+  std::string line = std::to_string(summary.programs) + (summary.programs == 1 ? " entry" : " entries");
+  const char* between = ": ";
+  for (const TClassStatus status : kOrder) {
+    const int count = summary.counts[static_cast<int>(status)];
+    if (count == 0) continue;
+    line.append(between).append(std::to_string(count)).append(" ").append(StatusWord(status));
+    between = ", ";
+  }
+  return line + "; the page: " + page;
+}
+
+std::string RunTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  const std::size_t length = strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return std::string(text, length);
+}
+
+// The entries with their pictures' names; throws TClassUsageError for what the command line
+// gets wrong.
+std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::string>& programFolders,
+                            std::string& common) {
+  const std::vector<TFoundEntry> found = FindPrograms(options.arguments);
+  if (found.empty()) throw TClassUsageError("no program (a file whose name ends in .vyr) found");
+  std::vector<std::string> programs;
+  std::vector<std::string> everything;
+  for (const TFoundEntry& f : found) {
+    everything.push_back(f.path);
+    if (f.kind == TEntryKind::ekProgram) programs.push_back(f.path);
+    const std::string parent = fs::path(f.path).parent_path().string();
+    programFolders.push_back(parent.empty() ? "." : parent);
+  }
+  for (const std::string& argument : options.arguments) {
+    struct stat info {};
+    if (stat(argument.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      programFolders.push_back(argument);
+      everything.push_back(argument + "/x");  // a name inside it, whose folder is the argument
+    }
+  }
+  common = CommonFolder(everything);
+  std::vector<std::string> pictures;
+  try {
+    pictures = PictureNames(programs, options.format->extensions.front());
+  } catch (const TVyrError& e) {
+    throw TClassUsageError(e.what());
+  }
+  std::vector<TEntry> entries;
+  std::size_t p = 0;
+  for (const TFoundEntry& f : found) {
+    TEntry entry{f, {}, {}};
+    if (f.kind == TEntryKind::ekProgram) {
+      entry.picture = pictures[p++];
+      const std::string card = CardPictureName(entry.picture, options.format->extensions.front());
+      const std::size_t slash = card.rfind('/');
+      // A name near the system's limit has its picture without a card picture of its own.
+      if (card.size() - (slash == std::string::npos ? 0 : slash + 1) <= NAME_MAX) entry.card = card;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
 
 }  // namespace
 
 int RunClass(const TClassOptions& options) {
-  TFoundPrograms found = FindPrograms(options.arguments);
-  for (const std::string& folder : found.unreadableFolders) {
-    std::cerr << "vyr-render: cannot read the folder " << DisplayPath(folder) << '\n';
+  const std::time_t start = std::time(nullptr);
+  std::vector<std::string> programFolders;
+  std::string common;
+  std::vector<TEntry> entries = Entries(options, programFolders, common);
+  std::vector<std::string> ownNames = {"report.csv", "index.html"};
+  for (const TEntry& entry : entries) {
+    if (!entry.picture.empty()) ownNames.push_back(entry.picture);
+    if (!entry.card.empty()) ownNames.push_back(entry.card);
   }
-  if (found.programs.empty()) {
-    if (!found.unreadableFolders.empty()) return 2;
-    throw TVyrError(Usage("no program (a file whose name ends in .vyr) found"));
+
+  TOutputFolder folder(options.outdir, programFolders, start);
+  TClassSummary summary;
+  summary.runTime = RunTime(start);
+  summary.kept = folder.Plan(ownNames);
+  TClassRun run(options, std::move(entries), common, folder);
+  const std::string outdir = DisplayPath(options.outdir);
+  if (!run.Run(summary)) {
+    run.Tell("nothing published: '" + outdir + "' is left as it was");
+    return 2;
   }
-  std::vector<std::string> pictures;
   try {
-    pictures = PictureNames(found.programs, options.format->extensions.front());
+    folder.Publish();
   } catch (const TVyrError& e) {
-    throw TVyrError(Usage(e.what()));
+    run.Tell(FailureText(e));
+    run.Tell("nothing published: '" + outdir + "' is left as it was");
+    return 2;
   }
-  if (mkdir(options.outdir.c_str(), 0777) != 0 && errno != EEXIST) {
-    const int code = errno;
-    throw TVyrError("cannot make the folder '" + DisplayPath(options.outdir) + "': " + SystemReason(code), code);
-  }
-  struct stat info {};
-  if (stat(options.outdir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    throw TVyrError("'" + DisplayPath(options.outdir) + "' is not a folder", ENOTDIR);
-  }
-  TClassRun run(options, std::move(found.programs), std::move(pictures));
-  const int status = run.Run();
-  return found.unreadableFolders.empty() ? status : 2;
+  for (const std::string& kept : summary.kept) run.Tell("changed since the last run, kept: " + kept);
+  const std::string page = outdir + (outdir.ends_with('/') ? "" : "/") + "index.html";
+  run.Tell(SummaryLine(summary, page));
+  const auto count = [&](TClassStatus status) { return summary.counts[static_cast<int>(status)]; };
+  if (count(TClassStatus::csUnreadable) > 0 || count(TClassStatus::csFailed) > 0) return 2;
+  return count(TClassStatus::csError) > 0 ? 1 : 0;
 }
 
 }  // namespace vyr::render

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture_files.h"
+#include "types.h"
 
 namespace vyr::render {
 
@@ -19,11 +20,19 @@ struct TClassOptions {
   const TPictureFormat* format = PictureFormatOfWord("png");
 };
 
-// Runs the class and gives the exit status: 2 when a program could not be read or a picture,
-// the report or the page could not be written (each such file named on standard error),
-// else 1 when some program showed an error, else 0. Throws TVyrError, before anything runs,
-// for what the command line gets wrong: no program, two programs for one picture, an OUTDIR
-// that cannot be made.
+// What the command line gets wrong, for the caller to answer as it answers its own usage errors.
+class TClassUsageError : public TVyrError {
+ public:
+  using TVyrError::TVyrError;
+};
+
+// Runs the class into a new output beside OUTDIR, puts it in OUTDIR's place in one step and
+// gives the exit status: 2 when an entry could not be read (a program, a folder) or a picture
+// could not be written (each named on standard error), or when the report, the page or the
+// output could not be written, in which case OUTDIR is left as it was; else 1 when some
+// program showed an error, else 0. Ends with a summary line on standard error. Throws, before
+// anything runs, TClassUsageError for no program or two programs for one picture, and
+// TVyrError for an OUTDIR the run may not take (see TOutputFolder).
 int RunClass(const TClassOptions& options);
 
 }  // namespace vyr::render

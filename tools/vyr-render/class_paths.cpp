@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,12 +26,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Adds the programs under the folder, in natural order, each as the folder's path joined
+// Adds the entries under the folder, in natural order, each as the folder's path joined
 // with its names.
-void Walk(const std::string& folder, TFoundPrograms& found) {
+void Walk(const std::string& folder, std::vector<TFoundEntry>& found) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {
-    found.unreadableFolders.push_back(folder + ": " + std::strerror(errno));
+    found.push_back({folder, TEntryKind::ekUnreadableFolder, errno});
     return;
   }
   std::vector<std::string> names;
@@ -43,7 +44,7 @@ void Walk(const std::string& folder, TFoundPrograms& found) {
   const int readErrno = errno;
   closedir(dir);
   if (readErrno != 0) {
-    found.unreadableFolders.push_back(folder + ": " + std::strerror(readErrno));
+    found.push_back({folder, TEntryKind::ekUnreadableFolder, readErrno});
     return;
   }
   std::sort(names.begin(), names.end(), NaturalLess);
@@ -55,15 +56,18 @@ void Walk(const std::string& folder, TFoundPrograms& found) {
       Walk(path, found);
       continue;
     }
-    if (!HasProgramExtension(name)) continue;
-    // A link to a folder is not followed; a link to anything else, even to nothing, is a
-    // program, which is then run or reported as unreadable.
+    // A link to a folder is not followed, whatever its name; a link to anything else, even
+    // to nothing, is a program when its name is one's, which is then run or reported.
     struct stat target {};
-    if (S_ISLNK(info.st_mode) && stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
-    found.programs.push_back(path);
+    if (S_ISLNK(info.st_mode) && stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      found.push_back({path, TEntryKind::ekLinkedFolder});
+    } else if (HasProgramExtension(name)) {
+      found.push_back({path, TEntryKind::ekProgram});
+    } else if (IsMisnamedProgram(name)) {
+      found.push_back({path, TEntryKind::ekMisnamed});
+    }
   }
 }
-
 // The absolute path without "." and ".." components and without a final "/".
 fs::path Normal(const std::string& path) {
   fs::path p = fs::absolute(fs::path(path)).lexically_normal();
@@ -108,28 +112,49 @@ bool HasProgramExtension(std::string_view name) {
   return ext[0] == '.' && (ext[1] | 0x20) == 'v' && (ext[2] | 0x20) == 'y' && (ext[3] | 0x20) == 'r';
 }
 
-TFoundPrograms FindPrograms(const std::vector<std::string>& arguments) {
-  TFoundPrograms found;
+bool IsMisnamedProgram(std::string_view name) {
+  for (std::size_t at = name.find('.'); at != std::string_view::npos; at = name.find('.', at + 1)) {
+    if (at + 4 >= name.size() || !HasProgramExtension(name.substr(0, at + 4))) continue;
+    std::string_view rest = name.substr(at + 4);
+    if (rest == "~") return true;
+    if (rest.front() == '.' && rest.size() >= 2 && rest.size() <= 6 &&
+        std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      return true;
+    }
+    bool blanks = true;
+    while (blanks && !rest.empty()) {
+      if (rest.starts_with(" ")) {
+        rest.remove_prefix(1);
+      } else if (rest.starts_with("\u3000")) {
+        rest.remove_prefix(3);
+      } else if (rest.starts_with("\x81\x40")) {  // U+3000 in code page 932
+        rest.remove_prefix(2);
+      } else {
+        blanks = false;
+      }
+    }
+    if (blanks) return true;
+  }
+  return false;
+}
+
+std::vector<TFoundEntry> FindPrograms(const std::vector<std::string>& arguments) {
+  std::vector<TFoundEntry> found;
   for (const std::string& argument : arguments) {
     struct stat info {};
     if (stat(argument.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       Walk(argument, found);
     } else {
-      found.programs.push_back(argument);
+      found.push_back({argument, TEntryKind::ekProgram});
     }
   }
   return found;
 }
 
-std::vector<std::string> PictureNames(const std::vector<std::string>& programs, std::string_view extension) {
-  std::vector<fs::path> paths;
-  paths.reserve(programs.size());
-  for (const std::string& p : programs) paths.push_back(Normal(p));
-
-  // The deepest folder that holds every program: the common leading components of their folders.
+std::string CommonFolder(const std::vector<std::string>& programs) {
   std::vector<fs::path> common;
-  for (std::size_t k = 0; k < paths.size(); ++k) {
-    const fs::path parent = paths[k].parent_path();
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    const fs::path parent = Normal(programs[k]).parent_path();
     std::vector<fs::path> folder(parent.begin(), parent.end());
     if (k == 0) {
       common = std::move(folder);
@@ -141,19 +166,98 @@ std::vector<std::string> PictureNames(const std::vector<std::string>& programs, 
   }
   fs::path base;
   for (const fs::path& part : common) base /= part;
+  return base.string();
+}
 
+std::string PictureComponent(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const bool utf8 = utf8::IsValidUtf8(bytes);
+  std::string out;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (bytes[pos] == '%') {
+      out.append("%25");
+      ++pos;
+      continue;
+    }
+    if (utf8) {
+      out.push_back(bytes[pos++]);
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = DecodeCp932Char(bytes, pos);
+    if (c >= kRawByteBase && c < kRawByteBase + 0x100) {
+      for (std::size_t k = start; k < pos; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[k]);
+        out.append({'%', kHex[b >> 4], kHex[b & 15]});
+      }
+    } else {
+      utf8::AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+std::string CardPictureName(std::string_view picture, std::string_view extension) {
+  std::string name(picture.substr(0, picture.size() - extension.size()));
+  return name.append(".card.png");
+}
+
+bool LooksSavedAsUtf8(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return true;
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+         utf8::IsValidUtf8(bytes);
+}
+
+std::string EscapeControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ch == '\\') {
+      out.append("\\\\");
+    } else if (ch == '\n') {
+      out.append("\\n");
+    } else if (ch == '\t') {
+      out.append("\\t");
+    } else if (ch == '\r') {
+      out.append("\\r");
+    } else if (b < 0x20 || b == 0x7f) {
+      out.append({'\\', 'x', kHex[b >> 4], kHex[b & 15]});
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> PictureNames(const std::vector<std::string>& programs, std::string_view extension) {
+  const fs::path base = CommonFolder(programs);
   std::vector<std::string> names;
-  names.reserve(paths.size());
+  names.reserve(programs.size());
   std::unordered_map<std::string, std::size_t> owner;
-  for (std::size_t k = 0; k < paths.size(); ++k) {
-    std::string name = paths[k].lexically_relative(base).string();
-    if (HasProgramExtension(name)) name.resize(name.size() - 4);
-    name.append(extension);
+  auto claim = [&](const std::string& name, std::size_t k) {
     const auto [it, added] = owner.emplace(name, k);
     if (!added) {
       throw TVyrError("'" + DisplayPath(programs[it->second]) + "' and '" + DisplayPath(programs[k]) +
                       "' would both give the picture '" + DisplayPath(name) + "'");
     }
+  };
+  for (std::size_t k = 0; k < programs.size(); ++k) {
+    const std::string relative = Normal(programs[k]).lexically_relative(base).string();
+    std::string name;
+    for (std::size_t start = 0;;) {
+      const std::size_t slash = relative.find('/', start);
+      std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      if (slash == std::string::npos && HasProgramExtension(part)) part.resize(part.size() - 4);
+      name.append(PictureComponent(part));
+      if (slash == std::string::npos) break;
+      name.push_back('/');
+      start = slash + 1;
+    }
+    name.append(extension);
+    claim(name, k);
+    claim(CardPictureName(name, extension), k);
     names.push_back(std::move(name));
   }
   // A picture's folders must not be pictures themselves.

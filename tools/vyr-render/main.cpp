@@ -9,6 +9,7 @@
 // program of a class on its own and writes a picture for each, a report and a page.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "class_mode.h"
+#include "file_messages.h"
 #include "files.h"
 #include "lang.h"
 
@@ -91,10 +93,13 @@ std::string UsageText() {
          "A FOLDER stands for every file under it, at any depth, whose name ends in .vyr (any case),\n"
          "in natural order (learner2 before learner10); links to folders are not followed.\n"
          "\n"
-         "      --class OUTDIR    the folder for the pictures, report.csv and index.html; made if\n"
-         "                        missing (its parent must exist). Each picture's path is the\n"
-         "                        program's below the deepest folder that holds all the programs,\n"
-         "                        with the format's extension in place of .vyr\n"
+         "      --class OUTDIR    the folder for the pictures, report.csv and index.html: new, empty\n"
+         "                        or an earlier class output, which is replaced whole (the\n"
+         "                        teacher's own files stay; changed ones are kept under a new\n"
+         "                        name). The output is made beside it: its parent must be\n"
+         "                        writable. Each picture's path is the program's below the\n"
+         "                        deepest folder that holds all the programs, with the format's\n"
+         "                        extension in place of .vyr\n"
          "      --jobs N          run N programs at once (default: the number of processors); the\n"
          "                        files written are the same whatever N\n"
          "      --format FORMAT   " +
@@ -104,8 +109,10 @@ std::string UsageText() {
          "\n"
          "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
          "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
-         "showed an error), unreadable (the program could not be read) or failed (its picture\n"
-         "could not be written). index.html shows every picture with its path, status, error line\n"
+         "showed an error), empty (nothing drawn), unreadable (the program or folder could not be\n"
+         "read), skipped (a link to a folder, a misnamed .vyr.txt), outside (a link out of the\n"
+         "programs' folder) or failed (its picture could not be written). index.html shows every picture with its "
+         "path, status, error line\n"
          "and listing, and needs nothing but the pictures beside it. -, -o and --listing cannot\n"
          "be used with --class. Exit status: 2 for a usage error, or when a program could not be\n"
          "read or a picture, the report or the page could not be written (each named on standard\n"
@@ -222,7 +229,9 @@ std::string ReadProgram(const std::string& path) {
   } catch (const TVyrError& e) {
     // The reason is the one the failing call gave, not a second look at the file.
     const int code = e.SystemCode();
-    throw TVyrError("cannot read '" + path + "': " + (code != 0 ? std::strerror(code) : "not a regular file"), code);
+    throw TVyrError("cannot read '" + path +
+                        "': " + (code != 0 ? vyr::file_msg::SystemReason(code) : std::string("not a regular file")),
+                    code);
   }
 }
 
@@ -234,10 +243,29 @@ void SavePicture(const TOptions& o, vyr::TPicture& picture) {
   }
 }
 
+// A signal that ends the process first takes away the new file of a save under way, which
+// would otherwise stay beside the picture or the listing.
+void EndSaves(int signal) {
+  vyr::RemoveUnfinishedSaves();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void EndSavesAtSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, EndSaves);
+}
+
 int Run(int argc, char** argv) {
   TOptions o;
   if (!ParseOptions(argc, argv, o)) return kExitClean;
-  if (o.classMode) return vyr::render::RunClass(o.klass);
+  if (o.classMode) {
+    try {
+      return vyr::render::RunClass(o.klass);
+    } catch (const vyr::render::TClassUsageError& e) {
+      throw Usage(e.what());
+    }
+  }
+  EndSavesAtSignals();
 
   vyr::TErrorList errors;
   vyr::TGraphicsState graphics;

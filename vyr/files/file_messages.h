@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vyr::file_msg {
 
@@ -26,5 +27,8 @@ inline std::string CannotCreate(std::string_view path) {
 inline std::string JpegError(int code) { return std::string(kJpegErrorPrefix).append(std::to_string(code)); }
 // "PNG エラー: %s", with the library's message.
 inline std::string PngError(std::string_view message) { return std::string(kPngErrorPrefix).append(message); }
+
+// The system's own words for an errno, safe to ask from several threads at once.
+inline std::string SystemReason(int code) { return std::generic_category().message(code); }
 
 }  // namespace vyr::file_msg

@@ -29,6 +29,7 @@ void WriteJpegFile(const std::string& path, const TSurface& surface);
 void WritePngFile(const std::string& path, const TSurface& surface);
 
 using TPictureWriter = void (*)(const std::string& path, const TSurface& surface);
+using TPictureEncoder = std::vector<std::uint8_t> (*)(const TSurface& surface);
 
 // A format a picture can be saved in, as the command line and the file names know it.
 struct TPictureFormat {
@@ -37,13 +38,16 @@ struct TPictureFormat {
   // format is given the first; an empty one stands for none.
   std::array<std::string_view, 2> extensions;
   TPictureWriter write;
+  // The file's bytes, for a caller that writes them itself (the class mode, which flushes
+  // its folder once rather than each file).
+  TPictureEncoder encode;
 };
 
 // Every format a picture can be saved in, in the order a user is shown the extensions.
 inline constexpr TPictureFormat kPictureFormats[] = {
-    {"bmp", {".bmp"}, WriteBmpFile},
-    {"jpg", {".jpg", ".jpeg"}, WriteJpegFile},
-    {"png", {".png"}, WritePngFile},
+    {"bmp", {".bmp"}, WriteBmpFile, EncodeBmp},
+    {"jpg", {".jpg", ".jpeg"}, WriteJpegFile, EncodeJpeg},
+    {"png", {".png"}, WritePngFile, EncodePng},
 };
 
 // The format that the word names, or null.

@@ -45,8 +45,12 @@ std::string ReadProgramFile(const std::string& path) {
   // refused with everything else that is not a plain file.
   const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.IsOpen()) throw CannotOpen(path, errno);
+  return ProgramTextFromBytes(ReadProgramBytes(file.Get(), path));
+}
+
+std::string ReadProgramBytes(int fd, const std::string& path) {
   struct stat info {};
-  if (fstat(file.Get(), &info) != 0) throw CannotOpen(path, errno);
+  if (fstat(fd, &info) != 0) throw CannotOpen(path, errno);
   // A folder is what reading it would say; a pipe or a device has no system reason.
   if (S_ISDIR(info.st_mode)) throw CannotOpen(path, EISDIR);
   if (!S_ISREG(info.st_mode)) throw CannotOpen(path, 0);
@@ -56,7 +60,7 @@ std::string ReadProgramFile(const std::string& path) {
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t got = read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+    const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw CannotOpen(path, errno);
@@ -65,7 +69,7 @@ std::string ReadProgramFile(const std::string& path) {
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
-  return ProgramTextFromBytes(bytes);
+  return bytes;
 }
 
 void WriteProgramFile(const std::string& path, std::string_view text) {

@@ -18,6 +18,9 @@ std::string ProgramTextFromBytes(std::string_view bytes);
 // the error carries the system's errno where the system gave one (EISDIR for a folder, 0 for
 // a pipe or a device).
 std::string ReadProgramFile(const std::string& path);
+// The bytes of a program file already open, as they stand, for a caller that looks at them
+// before they become a text (ProgramTextFromBytes); throws as ReadProgramFile does, naming path.
+std::string ReadProgramBytes(int fd, const std::string& path);
 
 // Writes the text unchanged, replacing the file safely (see safe_file.h). Throws TVyrError
 // "ファイル %s を作成できません" or "ストリームへの書き込みエラー"; the old file is then intact.

@@ -16,6 +16,7 @@
 
 #include "file_descriptor.h"
 #include "file_messages.h"
+#include "folders.h"
 #include "types.h"
 
 namespace vyr {
@@ -43,17 +44,6 @@ std::string HomeFolder() {
   if (home != nullptr && home[0] != '\0') return home;
   const passwd* user = getpwuid(getuid());
   return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
-// Makes the folder and any missing folder above it, each private to the user.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat info {};
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Whether the name has the form RecoveryCopyName gives: "YYYYMMDD-HHMMSS-" then ".vyr".
@@ -119,7 +109,7 @@ std::string RecoveryCopyName(std::time_t when, std::string_view name, int number
 
 std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, std::string_view bytes,
                              std::time_t when) {
-  if (folder.empty() || !MakeFolders(folder)) throw CannotCreate(folder);
+  if (folder.empty() || MakeFolderPath(folder, 0700) != 0) throw CannotCreate(folder);
   std::string path;
   int fd = -1;
   for (int number = 1; number <= kMostNumbers && fd < 0; ++number) {

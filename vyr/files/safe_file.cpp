@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -100,6 +102,35 @@ int OpenInPlace(const std::string& path, const std::string& target) {
   return fd;
 }
 
+// The new files of the saves under way, each in a slot of its own, so that a signal handler
+// can read them without a lock and without the memory they lie in going away under it. A
+// slot is free (0), being filled (1) or holding a name (2).
+constexpr int kSaveSlots = 64;
+struct TSaveSlot {
+  std::atomic<int> state{0};
+  char name[PATH_MAX];
+};
+TSaveSlot gSaveSlots[kSaveSlots];
+
+// Gives the slot that now holds the name, or -1 when every slot is taken or the name does not
+// fit; such a save is then only left out of the clean-up at a signal.
+int RememberSave(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int k = 0; k < kSaveSlots; ++k) {
+    int expected = 0;
+    if (!gSaveSlots[k].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(gSaveSlots[k].name, name.c_str(), name.size() + 1);
+    gSaveSlots[k].state.store(2);
+    return k;
+  }
+  return -1;
+}
+
+void ForgetSave(int& slot) {
+  if (slot >= 0) gSaveSlots[slot].state.store(0);
+  slot = -1;
+}
+
 // Pieces are gathered up to this size before they are written.
 constexpr std::size_t kBufferSize = 64 * 1024;
 
@@ -152,12 +183,20 @@ TSafeFileWriter::TSafeFileWriter(const std::string& path) : path_(path) {
     throw CannotCreate(path);
   }
   temporary_ = std::move(name);
+  slot_ = RememberSave(temporary_);
   if (existed) KeepGroup(fd_, old);
   if (fchmod(fd_, mode) != 0) {
     close(fd_);
     fd_ = -1;
     unlink(temporary_.c_str());
+    ForgetSave(slot_);
     throw CannotCreate(path);
+  }
+}
+
+void RemoveUnfinishedSaves() {
+  for (TSaveSlot& slot : gSaveSlots) {
+    if (slot.state.load() == 2) unlink(slot.name);
   }
 }
 
@@ -165,6 +204,7 @@ TSafeFileWriter::~TSafeFileWriter() {
   if (fd_ >= 0) close(fd_);
   // The new file goes unless the save got as far as renaming it into place.
   if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
+  ForgetSave(slot_);
 }
 
 void TSafeFileWriter::Flush() {
@@ -210,6 +250,8 @@ void TSafeFileWriter::Commit() {
     throw CannotCreate(path_);
   }
   committed_ = true;
+  // Only now: a signal before the rename must still find the new file to remove.
+  ForgetSave(slot_);
 
   // Flushing the folder makes the new name last through a crash. The new file is in place
   // by now, so a folder that cannot be flushed does not fail the save.

@@ -37,6 +37,11 @@ void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> by
 // writer destroyed before Commit, or whose Commit failed, leaves no new file behind and an
 // old file replaced safely untouched. A file written in place is cut when the writer is
 // made, so there it holds only what was written when the writer is given up.
+// Removes the new files of the saves under way, for a process that a signal is about to
+// end, so that no half-made file is left beside the one that was being saved. It calls only
+// what a signal handler may call.
+void RemoveUnfinishedSaves();
+
 class TSafeFileWriter {
  public:
   explicit TSafeFileWriter(const std::string& path);
@@ -56,6 +61,7 @@ class TSafeFileWriter {
   std::string folder_;     // the target's folder, to flush after the rename
   std::string temporary_;  // the new file, or empty when writing in place
   int fd_ = -1;
+  int slot_ = -1;  // where RemoveUnfinishedSaves finds the new file, or -1
   bool committed_ = false;
   std::string buffer_;
 };
