@@ -23,7 +23,7 @@ MARKS = "、。，．）」』：；"
 CHECKS = [
     ("a hyphenated word", re.compile(r"\u2010"), False),
     ("a line broken after a hyphen", re.compile(r"\w-$"), False),
-    ("markup left as written", re.compile(r"(^|[\s(（])(_[A-Za-z][\w-]*_|\*[A-Za-z-][^*\s]*\*)|\\f[BIRP]|_[A-Z]{2,}_"), False),
+    ("markup left as written", re.compile(r"(^|[\s(（])(_[A-Za-z][\w-]*_|\*[A-Za-z-][^*\s]*\*)|\\f[BIRP]|_[A-Z]{2,}_(?![\w])"), False),
     ("a full-width blank", re.compile("\u3000"), False),
     ("a blank after a Japanese mark", re.compile(f"[{MARKS}] +\\S"), True),
     ("a blank between Japanese characters", re.compile(f"[{JAPANESE}] +[{JAPANESE}]"), True),

@@ -130,7 +130,7 @@ std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, s
 
 std::string WriteRecoverySnapshot(const std::string& folder, const std::string& path, std::string_view name,
                                   std::string_view bytes, std::time_t when) {
-  if (folder.empty() || !MakeFolders(folder)) throw CannotCreate(folder);
+  if (folder.empty() || MakeFolderPath(folder, 0700) != 0) throw CannotCreate(folder);
   if (!path.empty()) {
     // Hidden and not named as a copy, so that neither a learner nor the pruning takes it
     // for one; named after the snapshot, which no other editor writes.
