@@ -96,10 +96,12 @@ test('the class page shows every program, links every picture and runs nothing',
                  '  4 TEXT 10 100 1 <B>&AMP;\n');
     assert.equal(await page.locator('script, pre img, pre h1, body > h1 ~ h1').count(), 0);
 
-    // Every picture loads from its link, and the link names the file that was written.
+    // Every card shows its own reduced picture and links the whole one; each link names the
+    // file that was written. Names are UTF-8 on the disk: a code page 932 name is decoded, and
+    // a "%" of a name is written "%25".
     const expected = [
-      'learner1/house.png', 'learner2/house.png', 'learner10/a%231%20%2541.png', 'learner10/house.png',
-      'learner10/%8Aw%90%B6.png', 'learner10/%E6%97%A5%E6%9C%AC%E8%AA%9E.png',
+      'learner1/house', 'learner2/house', 'learner10/a%231%20%252541', 'learner10/house',
+      'learner10/%E5%AD%A6%E7%94%9F', 'learner10/%E6%97%A5%E6%9C%AC%E8%AA%9E',
     ];
     const images = page.locator('article.card img');
     assert.equal(await images.count(), expected.length);
@@ -107,15 +109,15 @@ test('the class page shows every program, links every picture and runs nothing',
       const image = images.nth(i);
       await image.scrollIntoViewIfNeeded();
       await page.waitForFunction((img) => img.complete, await image.elementHandle());
-      assert.equal(await image.getAttribute('src'), expected[i]);
-      assert.equal(await image.evaluate((img) => img.closest('a').getAttribute('href')), expected[i]);
-      assert.deepEqual(await image.evaluate((img) => [img.naturalWidth, img.naturalHeight]), [641, 481]);
+      assert.equal(await image.getAttribute('src'), expected[i] + '.card.png');
+      assert.equal(await image.evaluate((img) => img.closest('a').getAttribute('href')), expected[i] + '.png');
+      assert.deepEqual(await image.evaluate((img) => [img.naturalWidth, img.naturalHeight]), [321, 241]);
       assert.equal(await image.evaluate((img) => getComputedStyle(img).imageRendering), 'pixelated');
-      const href = await image.evaluate((img) => img.closest('a').href);
-      assert.ok(existsSync(fileOfLink(href)), href);
+      for (const link of [await image.evaluate((img) => img.src), await image.evaluate((img) => img.closest('a').href)]) {
+        assert.ok(existsSync(fileOfLink(link)), link);
+      }
     }
-    // The code page 932 name reaches its file as the bytes it has.
-    assert.ok(existsSync(Buffer.from(join(root, 'out/learner10/\x8a\x77\x90\xb6.png'), 'latin1')));
+    assert.ok(existsSync(join(root, 'out/learner10/学生.png')));
 
     await page.evaluate(() => window.scrollTo(0, 0));
     if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
