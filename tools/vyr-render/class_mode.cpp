@@ -472,13 +472,7 @@ std::string SummaryLine(const TClassSummary& summary, const std::string& page) {
   return line + "; the page: " + page;
 }
 
-std::string RunTime(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  const std::size_t length = strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return std::string(text, length);
-}
+std::string RunTime(std::time_t when) { return LocalTimeText(when, "%Y-%m-%d %H:%M"); }
 
 // The entries with their pictures' names; throws TClassUsageError for what the command line
 // gets wrong.

@@ -19,6 +19,7 @@
 #include "file_descriptor.h"
 #include "file_messages.h"
 #include "folders.h"
+#include "names.h"
 #include "program_file.h"
 #include "types.h"
 
@@ -122,13 +123,7 @@ void ListTree(const std::string& root, const std::string& relative, std::vector<
   }
 }
 
-std::string Stamp(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  const std::size_t length = strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return std::string(text, length);
-}
+std::string Stamp(std::time_t when) { return LocalTimeText(when, "%Y%m%d-%H%M%S"); }
 
 bool Exists(const std::string& path) {
   struct stat info {};

@@ -19,4 +19,12 @@ std::string BaseName(std::string_view path) {
   return std::string(name);
 }
 
+std::string LocalTimeText(std::time_t when, const char* format) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[64];
+  const std::size_t length = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, length);
+}
+
 }  // namespace vyr

@@ -4,6 +4,7 @@
 // mistaken for a separator or a dot.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ std::string ApplyExtensionRule(std::string_view name, std::string_view extension
 // The part after the last "\\", ":" or "/", without the extension that runs from its
 // last "." to its end: "C:\\work\\my.house.vyr" gives "my.house", "plan" gives "plan".
 std::string BaseName(std::string_view path);
+
+// The local time of `when` as the strftime format writes it ("%Y%m%d-%H%M%S" for the stamp
+// that begins the names of recovered and kept files).
+std::string LocalTimeText(std::time_t when, const char* format);
 
 }  // namespace vyr

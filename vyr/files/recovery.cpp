@@ -17,6 +17,7 @@
 #include "file_descriptor.h"
 #include "file_messages.h"
 #include "folders.h"
+#include "names.h"
 #include "types.h"
 
 namespace vyr {
@@ -29,13 +30,7 @@ constexpr int kMostNumbers = 10000;
 
 TVyrError CannotCreate(const std::string& path) { return TVyrError(file_msg::CannotCreate(path)); }
 
-std::string Stamp(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  const std::size_t length = strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return std::string(text, length);
-}
+std::string Stamp(std::time_t when) { return LocalTimeText(when, "%Y%m%d-%H%M%S"); }
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
@@ -62,6 +57,17 @@ bool Unmodified(std::string_view name, const struct stat& info) {
   return info.st_mtim.tv_nsec == 0 && Stamp(info.st_mtim.tv_sec) == name.substr(0, kStampLength);
 }
 
+// Writes the bytes into the file just made, flushes them and gives the file the time, which
+// the pruning reads as the copy's age; nothing is left of the file when that fails.
+void FillNewFile(int fd, const std::string& path, std::string_view bytes, std::time_t when) {
+  TFileDescriptor file(fd);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || futimens(file.Get(), times) != 0 || !file.Close()) {
+    unlink(path.c_str());
+    throw TVyrError(std::string(file_msg::kWriteError));
+  }
+}
+
 // Writes the bytes to a new file at the path, flushed, with the modification time `when`.
 // Nothing is left of the file when that fails.
 void WriteFlushed(const std::string& path, std::string_view bytes, std::time_t when) {
@@ -69,12 +75,7 @@ void WriteFlushed(const std::string& path, std::string_view bytes, std::time_t w
   unlink(path.c_str());
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) throw CannotCreate(path);
-  TFileDescriptor file(fd);
-  const timespec times[2] = {{when, 0}, {when, 0}};
-  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || futimens(file.Get(), times) != 0 || !file.Close()) {
-    unlink(path.c_str());
-    throw TVyrError(std::string(file_msg::kWriteError));
-  }
+  FillNewFile(fd, path, bytes, when);
 }
 
 // Makes a rename or a new link in the folder last through a power cut.
@@ -118,12 +119,7 @@ std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, s
     if (fd < 0 && errno != EEXIST) throw CannotCreate(path);
   }
   if (fd < 0) throw CannotCreate(path);
-  TFileDescriptor file(fd);
-  const timespec times[2] = {{when, 0}, {when, 0}};
-  if (!WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0 || futimens(file.Get(), times) != 0 || !file.Close()) {
-    unlink(path.c_str());
-    throw TVyrError(std::string(file_msg::kWriteError));
-  }
+  FillNewFile(fd, path, bytes, when);
   PruneRecoveryCopies(folder, kRecoveryCopiesKept);
   return path;
 }
