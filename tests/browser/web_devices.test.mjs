@@ -283,6 +283,8 @@ test('the line numbers follow wrapped lines and scrolling, and the 行番号 box
   // Tab out of the box without Enter: the focus goes on to the next control and the caret stays.
   await page.fill('#Mmln', '7');
   await page.keyboard.press('Tab');
+  // The box shows the caret's line again once it has lost the focus, in a task after the blur.
+  await page.waitForFunction(() => document.getElementById('Mmln').value !== '7', null, { timeout: 5000 }).catch(() => {});
   assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('Mmln').value]), ['Edit1', '51']);
   await page.close();
 });
