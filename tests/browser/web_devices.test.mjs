@@ -6,11 +6,11 @@
 // the 行番号 box goes to a line, and Ctrl+Enter runs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from './driver.mjs';
+import { servePage } from './page_server.mjs';
 
 const pageDir = process.env.VYR_WEB_PAGE;
 const pageUrl = pageDir && pathToFileURL(join(pageDir, 'index.html')).href;
@@ -331,19 +331,8 @@ test('the page has a heading, named regions, a picture with a text alternative a
 });
 
 test('served from a static server the page asks for nothing but its own files, no icon either', async () => {
-  const asked = [];
-  const server = createServer((request, response) => {
-    const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
-    asked.push(name);
-    if (!['index.html', 'help.html'].includes(name)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(readFileSync(join(pageDir, name)));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { base, asked, close } = await servePage(pageDir);
   try {
-    const base = `http://127.0.0.1:${server.address().port}/`;
     const page = await browser.context.newPage();
     await page.goto(base);
     await page.waitForSelector('body[data-ready="true"]');
@@ -351,8 +340,8 @@ test('served from a static server the page asks for nothing but its own files, n
     await page.goto(base);
     await page.waitForSelector('body[data-ready="true"]');
     await page.close();
-    assert.deepEqual(asked, ['index.html', 'help.html', 'index.html']);
+    assert.deepEqual(asked, ['/', '/help.html', '/']);
   } finally {
-    server.close();
+    close();
   }
 });

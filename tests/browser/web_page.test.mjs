@@ -8,12 +8,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
 import { launch, axeSource } from './driver.mjs';
+import { servePage } from './page_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const examples = join(here, '..', '..', 'examples');
@@ -378,21 +378,8 @@ test('the page has the commands, a line number, a pixelated picture and a narrow
 });
 
 test('the page works from a plain static server as from the disk', async (t) => {
-  // A server that only hands out the page's files, on the loopback address, and notes what
-  // it is asked for, so that a request the engine does not report is seen too.
-  const served = [];
-  const server = createServer((request, response) => {
-    served.push(request.url);
-    const name = new URL(request.url, 'http://localhost').pathname.slice(1) || 'index.html';
-    if (!['index.html', 'help.html'].includes(name)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(readFileSync(join(pageDir, name)));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { base, asked: served, close } = await servePage(pageDir);
   try {
-    const base = `http://127.0.0.1:${server.address().port}/`;
     const page = await openPage(browser, base);
     await page.fill('#Memo1', 'CIRCLE 320 240 100 2\n');
     await run(page);
@@ -404,7 +391,7 @@ test('the page works from a plain static server as from the disk', async (t) => 
     assert.deepEqual(served, ['/'], 'the server is asked for nothing but the page');
     await page.close();
   } finally {
-    server.close();
+    close();
   }
 });
 
