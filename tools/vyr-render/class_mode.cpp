@@ -175,6 +175,67 @@ class TStreamFile {
   std::string buffer_;
 };
 
+// The report, written row by row as the entries are taken in order, and the page's cards,
+// kept in their spools until the summary at the page's top is known, so that nothing is held
+// for the whole class. A failure of either is kept to be named once every entry is done, and
+// the other entries are still done.
+class TClassOutputs {
+ public:
+  TClassOutputs(TOutputFolder& folder, bool errorsFirst) : folder_(folder), errorsFirst_(errorsFirst) {
+    try {
+      report_.emplace(folder_, "report.csv");
+      report_->Write(ReportHeader());
+      firstCards_.emplace(folder_.Staging());
+      if (errorsFirst_) otherCards_.emplace(folder_.Staging());
+    } catch (const TVyrError& e) {
+      Fail(e);
+    }
+  }
+
+  void Add(const TDone& done) {
+    if (!report_) return;
+    try {
+      report_->Write(ReportRow(done.outcome));
+      // Without --errors-first every card goes to the first spool.
+      const bool first = !errorsFirst_ || done.outcome.status != TClassStatus::csOk;
+      (first ? *firstCards_ : *otherCards_).Write(done.card);
+    } catch (const TVyrError& e) {
+      Fail(e);
+    }
+  }
+
+  // Closes the report and writes the page; gives the first failure, empty when all was written.
+  std::string Finish(const TClassSummary& summary) {
+    if (!report_) return failure_;
+    try {
+      report_->Close();
+      TStreamFile page(folder_, "index.html");
+      page.Write(PageStart(summary));
+      firstCards_->CopyTo(page);
+      if (otherCards_) otherCards_->CopyTo(page);
+      page.Write(PageEnd());
+      page.Close();
+    } catch (const TVyrError& e) {
+      Fail(e);
+    }
+    return failure_;
+  }
+
+ private:
+  void Fail(const TVyrError& e) {
+    if (failure_.empty()) failure_ = FailureText(e);
+    report_.reset();
+    firstCards_.reset();
+    otherCards_.reset();
+  }
+
+  TOutputFolder& folder_;
+  const bool errorsFirst_;
+  std::optional<TStreamFile> report_;
+  std::optional<TSpool> firstCards_, otherCards_;
+  std::string failure_;
+};
+
 class TClassRun {
  public:
   TClassRun(const TClassOptions& options, std::vector<TEntry> entries, std::string common, TOutputFolder& folder)
@@ -187,8 +248,13 @@ class TClassRun {
   void Tell(const std::string& line) const;
 
  private:
+  std::vector<std::thread> StartWorkers();
   void Work();
+  // Waits for entry k to be done and gives it, which lets the workers go on past it.
+  TDone Take(std::size_t k);
   TDone Process(std::size_t k) const;
+  TTextListing RunListing(const std::string& bytes, TClassOutcome& o, TPicture& picture) const;
+  void Save(const TEntry& entry, TPicture& picture, TDone& done) const;
   std::optional<std::string> Read(std::size_t k, TClassOutcome& o) const;
   TDone NotRun(std::size_t k) const;
   void Progress(std::size_t done) const;
@@ -282,12 +348,20 @@ TDone TClassRun::Process(std::size_t k) const {
     done.card = Card(o, {});
     return done;
   }
+  TPicture picture;
+  const TTextListing listing = RunListing(*bytes, o, picture);
+  Save(entry, picture, done);
+  const std::vector<std::string>& pieces = listing.Pieces();
+  done.card = Card(o, std::span(pieces).first(static_cast<std::size_t>(listing.Count())));
+  return done;
+}
 
-  // As if the editor had just been started, the file opened and the run command chosen.
-  TTextListing listing(ProgramTextFromBytes(*bytes));
+// Runs the program as if the editor had just been started, the file opened and the run
+// command chosen; gives the listing as the run left it, and the row's status.
+TTextListing TClassRun::RunListing(const std::string& bytes, TClassOutcome& o, TPicture& picture) const {
+  TTextListing listing(ProgramTextFromBytes(bytes));
   TErrorList errors;
   TGraphicsState graphics;
-  TPicture picture;
   const TRunResult result = RunProgram(listing, errors, graphics, picture);
   o.lines = listing.Count();
   if (result.Failed()) {
@@ -298,7 +372,12 @@ TDone TClassRun::Process(std::size_t k) const {
   } else if (AllWhite(picture.Get())) {
     o.status = TClassStatus::csEmpty;
   }
+  return listing;
+}
 
+// Writes the picture and its card's picture; a failure makes the row's status.
+void TClassRun::Save(const TEntry& entry, TPicture& picture, TDone& done) const {
+  TClassOutcome& o = done.outcome;
   try {
     const std::vector<std::uint8_t> encoded = options_.format->encode(picture.Get());
     folder_.WriteFile(entry.picture, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
@@ -317,10 +396,6 @@ TDone TClassRun::Process(std::size_t k) const {
     o.message = "out of memory";
     done.complaint = "cannot save the picture of '" + o.program + "': out of memory";
   }
-
-  const std::vector<std::string>& pieces = listing.Pieces();
-  done.card = Card(o, std::span(pieces).first(static_cast<std::size_t>(listing.Count())));
-  return done;
 }
 
 void TClassRun::Work() {
@@ -372,13 +447,11 @@ void TClassRun::Progress(std::size_t done) const {
   std::cerr << "\r\x1b[K" << line << std::flush;
 }
 
-bool TClassRun::Run(TClassSummary& summary) {
+std::vector<std::thread> TClassRun::StartWorkers() {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs =
       std::min<std::size_t>(options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors, entries_.size());
   ahead_ = 4 * jobs;
-  progress_ = isatty(STDERR_FILENO) != 0;
-
   std::vector<std::thread> workers;
   workers.reserve(jobs);
   try {
@@ -387,70 +460,38 @@ bool TClassRun::Run(TClassSummary& summary) {
     // The system gives fewer threads than asked for: the ones it gave do the work.
     if (workers.empty()) throw TVyrError("cannot start a thread", EAGAIN);
   }
+  return workers;
+}
 
-  // The report goes to its file row by row as the entries are taken in order, and the cards
-  // to their spools, so that nothing is held for the whole class. A failure of either is
-  // named once every entry is done, and the other entries are still done.
-  std::optional<TStreamFile> report;
-  std::optional<TSpool> firstCards, otherCards;  // without --errors-first every card goes to the first
-  std::string failure;
-  auto fail = [&](const TVyrError& e) {
-    if (failure.empty()) failure = FailureText(e);
-    report.reset();
-    firstCards.reset();
-    otherCards.reset();
-  };
-  try {
-    report.emplace(folder_, "report.csv");
-    report->Write(ReportHeader());
-    firstCards.emplace(folder_.Staging());
-    if (options_.errorsFirst) otherCards.emplace(folder_.Staging());
-  } catch (const TVyrError& e) {
-    fail(e);
+TDone TClassRun::Take(std::size_t k) {
+  TDone done;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_.contains(k); });
+    auto node = finished_.extract(k);
+    done = std::move(node.mapped());
+    taken_ = k + 1;
   }
+  changed_.notify_all();
+  return done;
+}
 
+bool TClassRun::Run(TClassSummary& summary) {
+  progress_ = isatty(STDERR_FILENO) != 0;
+  std::vector<std::thread> workers = StartWorkers();
+  TClassOutputs outputs(folder_, options_.errorsFirst);
   Progress(0);
   for (std::size_t k = 0; k < entries_.size(); ++k) {
-    TDone done;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return finished_.contains(k); });
-      auto node = finished_.extract(k);
-      done = std::move(node.mapped());
-      taken_ = k + 1;
-    }
-    changed_.notify_all();
-
-    const TClassOutcome& o = done.outcome;
-    summary.Add(o.status);
-    if (report) {
-      try {
-        report->Write(ReportRow(o));
-        const bool first = !options_.errorsFirst || o.status != TClassStatus::csOk;
-        (first ? *firstCards : *otherCards).Write(done.card);
-      } catch (const TVyrError& e) {
-        fail(e);
-      }
-    }
+    const TDone done = Take(k);
+    summary.Add(done.outcome.status);
+    outputs.Add(done);
     if (!done.complaint.empty()) Tell(done.complaint);
     Progress(k + 1);
   }
   for (std::thread& w : workers) w.join();
   if (progress_) std::cerr << "\r\x1b[K" << std::flush;
 
-  if (report) {
-    try {
-      report->Close();
-      TStreamFile page(folder_, "index.html");
-      page.Write(PageStart(summary));
-      firstCards->CopyTo(page);
-      if (otherCards) otherCards->CopyTo(page);
-      page.Write(PageEnd());
-      page.Close();
-    } catch (const TVyrError& e) {
-      fail(e);
-    }
-  }
+  const std::string failure = outputs.Finish(summary);
   if (failure.empty()) return true;
   Tell(failure);
   return false;
