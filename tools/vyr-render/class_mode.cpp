@@ -418,6 +418,7 @@ void TClassRun::Work() {
       done.complaint = "cannot run '" + done.outcome.program + "': " + done.outcome.message;
       done.card = Card(done.outcome, {});
     }
+    done.outcome.index = k;
     {
       const std::lock_guard lock(mutex_);
       finished_.emplace(k, std::move(done));

@@ -279,6 +279,7 @@ std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
   card.append("<h2 class=\"path\">").append(path).append("</h2>\n");
   card.append("<p class=\"status\"><span class=\"word\">").append(PageStatusWord(o.status)).append("</span> ");
   card.append(StatusNote(o.status)).append("</p>\n");
+  card.append(kGroupSlot);
   if (HasPicture(o.status)) {
     const std::string link = EscapeHtml(o.link);
     card.append("<a class=\"picture\" href=\"").append(link).append("\">");
@@ -316,5 +317,7 @@ std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
 }
 
 std::string PageEnd() { return "</main>\n</body>\n</html>\n"; }
+
+std::string GroupMark(const TClassOutcome&) { return {}; }
 
 }  // namespace vyr::render

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,18 @@ struct TClassOutcome {
   std::string message;    // the error's message; for the entries that did not run, the reason
   std::string cardLink;   // the card's own reduced picture, percent-encoded; empty: the card shows link
   std::string hint;       // a note for the teacher on the card, such as a file that looks like UTF-8
+  std::size_t index = 0;  // the entry's place in the run, from 0; its card's anchor is "c<index>"
+
+  // Against a model answer (--reference), for a program that ran: the pixels whose colour
+  // differs from the model's (-1: not compared) and whether that is within the tolerance.
+  long differingPixels = -1;
+  bool matches = false;
+  std::string diffLink;      // the diff picture, percent-encoded; empty when not compared
+  std::string diffCardLink;  // its reduced picture for the card, percent-encoded
+  // Groups of programs with the same picture, or the same listing once REM lines are left
+  // out, numbered from 1; 0 for none.
+  int samePicture = 0;
+  int sameListing = 0;
 };
 
 // A field as RFC 4180 writes it: quoted, with its double quotes doubled, only when it holds
@@ -62,6 +75,16 @@ struct TClassSummary {
   std::array<int, kClassStatusCount> counts{};  // the entries of each status, by its value
   std::string runTime;                          // when the run started, local time, "YYYY-MM-DD HH:MM"
   std::vector<std::string> kept;                // files the teacher changed, kept: "report.csv → report-….csv"
+  // The model answer, when one is given: its picture in OUTDIR (percent-encoded), its name
+  // as given for a person, and the tolerance.
+  std::string modelLink;
+  std::string modelName;
+  int tolerance = 0;
+  // The programs of each group (their paths for a person), group 1 first.
+  std::vector<std::vector<std::string>> samePictureGroups, sameListingGroups;
+  // Every row in the order of the cards, for the overview at the page's top.
+  std::vector<TClassOutcome> rows;
+  bool onePerPage = false;  // the print style gives each learner a sheet of their own
   void Add(TClassStatus status);
 };
 
@@ -85,5 +108,11 @@ std::string PageStart(const TClassSummary& summary);
 // each part left out.
 std::string Card(const TClassOutcome& outcome, std::span<const std::string> listing);
 std::string PageEnd();
+
+// Each card holds this once, where its group marks go: the groups are known only when every
+// program has run, after the card was made, so the page's writer puts GroupMark in its place.
+inline constexpr std::string_view kGroupSlot = "<!--vyr:group-->";
+// The marks of the groups a card belongs to; empty for none.
+std::string GroupMark(const TClassOutcome& outcome);
 
 }  // namespace vyr::render
