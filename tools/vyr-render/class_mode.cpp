@@ -286,6 +286,7 @@ TDone TClassRun::NotRun(std::size_t k) const {
   const TFoundEntry& found = entries_[k].found;
   TDone done;
   TClassOutcome& o = done.outcome;
+  o.index = k;
   o.program = DisplayPath(found.path);
   switch (found.kind) {
     case TEntryKind::ekUnreadableFolder:
@@ -338,6 +339,7 @@ TDone TClassRun::Process(std::size_t k) const {
   if (entry.found.kind != TEntryKind::ekProgram) return NotRun(k);
   TDone done;
   TClassOutcome& o = done.outcome;
+  o.index = k;
   o.program = DisplayPath(entry.found.path);
   o.picture = entry.picture;
   o.link = PercentEncodePath(entry.picture);
@@ -412,13 +414,13 @@ void TClassRun::Work() {
       done = Process(k);
     } catch (const std::exception& e) {
       // Only running out of memory gets here; the program is reported, and the others go on.
+      done.outcome.index = k;
       done.outcome.program = DisplayPath(entries_[k].found.path);
       done.outcome.status = TClassStatus::csFailed;
       done.outcome.message = e.what();
       done.complaint = "cannot run '" + done.outcome.program + "': " + done.outcome.message;
       done.card = Card(done.outcome, {});
     }
-    done.outcome.index = k;
     {
       const std::lock_guard lock(mutex_);
       finished_.emplace(k, std::move(done));
