@@ -28,6 +28,7 @@ packages=(
   xdg-utils desktop-file-utils shared-mime-info
   librsvg2-bin libfile-mimeinfo-perl locales
   dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
+  dosfstools
   emscripten node-acorn chromium firefox-esr webkit2gtk-driver
 )
 if $desktop; then

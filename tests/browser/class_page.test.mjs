@@ -85,7 +85,7 @@ test('the class page shows every program, links every picture and runs nothing',
                      ['正常', '読めない', 'エラー', '正常', '正常', '正常', '正常']);
     assert.equal(await cards.nth(2).locator('.error-line').textContent(), '  2行：命令の間違い');
     assert.equal(await cards.nth(2).locator('.listing .bad').textContent(), '  2 OOPS');
-    assert.equal(await cards.nth(1).locator('.reason').textContent(), 'No such file or directory');
+    assert.equal(await cards.nth(1).locator('.reason').textContent(), 'ファイルがありません');
     assert.equal(await cards.nth(1).locator('img').count(), 0);
 
     // The listing with markup in it shows as text, line by line.

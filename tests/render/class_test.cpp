@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "class_mode.h"
 #include "class_page.h"
 #include "class_paths.h"
 #include "lang.h"
@@ -156,7 +159,7 @@ class TClassMode : public ::testing::Test {
 const char* const kClassRows[] = {
     "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message",
     "class/learner1/house.vyr,learner1/house.png,ok,5,,",
-    "class/learner2/gone.vyr,,unreadable,,,No such file or directory",
+    "class/learner2/gone.vyr,,unreadable,,,ファイルがありません",
     "class/learner2/house.vyr,learner2/house.png,error,3,2,命令の間違い",
     "\"class/learner3/a,b.vyr\",\"learner3/a,b.png\",empty,1,,",
     "class/learner3/link,,skipped,*,,フォルダーへのリンクなので、たどっていません",
@@ -388,6 +391,7 @@ void ExpectOneRun(const fs::path& out, const std::set<std::string>& teachers) {
     const std::size_t end = manifest.find('\n', start);
     const std::string line = manifest.substr(start, end - start);
     start = end + 1;
+    if (line.starts_with("move ")) continue;  // the journal: the teacher's files
     std::string name;
     for (std::size_t k = line.find(' ') + 1; k < line.size(); ++k) {
       if (line[k] == '%') {
@@ -584,6 +588,219 @@ TEST_F(TClassMode, APublishHalfDoneIsFinishedByTheNextRun) {
   EXPECT_EQ(Leftovers(dir_), std::vector<std::string>{});
 }
 
+// The files of a re-run's OUTDIR that are the teacher's: the notes, and the report with a
+// grades column, kept under a name of its own.
+std::set<std::string> TeachersFiles(const fs::path& out) {
+  std::set<std::string> files;
+  for (const auto& [name, bytes] : Tree(out)) {
+    if (name == "notes/marks.txt" || name.starts_with("report-")) files.insert(name);
+  }
+  return files;
+}
+
+// An earlier output in `root`/out with the teacher's notes and grades in it, and a class
+// that has grown since, so that the next run's output differs from it.
+void EarlierOutputWithTheTeachersFiles(const fs::path& root) {
+  Spit(root / "c/l1/a.vyr", "LINE 0 0 100 100 1\r\n");
+  testing::TCommandOptions options;
+  options.folder = root.string();
+  ASSERT_EQ(testing::RunCommand(VYR_RENDER, {"--class", "out", "c"}, options).status, 0);
+  Spit(root / "out/notes/marks.txt", "marks");
+  Spit(root / "out/report.csv", ReadBytes(root / "out/report.csv") + "grade,A\r\n");
+  Spit(root / "c/l2/b.vyr", "OOPS\r\n");
+}
+
+// The test build's switches (publish_seams.cpp), set for the runs the test starts.
+class TSeams {
+ public:
+  TSeams(const std::string& fail, const std::string& kill) {
+    setenv("VYR_TEST_FAIL", fail.c_str(), 1);
+    setenv("VYR_TEST_KILL", kill.c_str(), 1);
+  }
+  TSeams(const TSeams&) = delete;
+  TSeams& operator=(const TSeams&) = delete;
+  ~TSeams() {
+    unsetenv("VYR_TEST_FAIL");
+    unsetenv("VYR_TEST_KILL");
+  }
+};
+
+// A run killed by SIGKILL at each step of publishing, with an exchange in one step, with
+// three renames where there is none, and with neither that nor hard links (the teacher's
+// files moved after, through the manifest's journal): OUTDIR holds one run's output, and
+// the next run finishes or undoes what was left, losing none of the teacher's files.
+TEST_F(TClassMode, AKillBetweenThePublishingStepsLeavesOneRunsOutput) {
+  const struct {
+    const char* fail;
+    const char* kill;
+  } cases[] = {
+      {"", "staged"},
+      {"", "placed"},
+      {"", "cleaning"},
+      {"exchange", "staged"},
+      {"exchange", "ready"},
+      {"exchange", "old"},
+      {"exchange", "cleaning"},
+      {"link,exchange", "staged"},
+      {"link,exchange", "ready"},
+      {"link,exchange", "old"},
+      {"link,exchange", "placed"},
+      {"link,exchange", "moved"},
+      {"link,exchange", "cleaning"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.fail) + " / " + c.kill;
+    const fs::path root = dir_ / ("case" + std::to_string(++number));
+    EarlierOutputWithTheTeachersFiles(root);
+    const std::map<std::string, std::string> earlier = Tree(root / "out");
+    testing::TCommandOptions options;
+    options.folder = root.string();
+    {
+      const TSeams seams(c.fail, c.kill);
+      const TResult killed = testing::RunCommand(VYR_RENDER_SEAMS, {"--class", "out", "c"}, options);
+      ASSERT_EQ(killed.status, -1) << label << ": the run did not reach the step\n" << killed.err;
+    }
+    // Between the second and the third rename the new output waits, complete, beside OUTDIR.
+    const fs::path shown = fs::exists(root / "out") ? root / "out" : root / ".out.vyr-ready";
+    SCOPED_TRACE(label);
+    // The earlier output as the teacher left it, or the new one, complete, with those of the
+    // teacher's files that were moved into it so far.
+    if (Tree(shown) != earlier) {
+      ExpectOneRun(shown, TeachersFiles(shown));
+      EXPECT_TRUE(fs::exists(shown / "l2/b.png"));
+    }
+
+    const TResult next = testing::RunCommand(VYR_RENDER, {"--class", "out", "c"}, options);
+    EXPECT_EQ(next.status, 1) << next.err;
+    const std::set<std::string> teachers = TeachersFiles(root / "out");
+    ASSERT_EQ(teachers.size(), 2U) << next.err;
+    ExpectOneRun(root / "out", teachers);
+    EXPECT_EQ(ReadBytes(root / "out/notes/marks.txt"), "marks");
+    EXPECT_TRUE(ReadBytes(root / "out" / *teachers.rbegin()).ends_with("grade,A\r\n"));
+    EXPECT_TRUE(fs::exists(root / "out/l2/b.png"));
+    EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  }
+}
+
+// Without the one-step exchange, and without hard links as well, the run says so and still
+// leaves one run's output with the teacher's files in it.
+TEST_F(TClassMode, AFileSystemWithoutTheExchangeOrLinksIsSaidAndStillServed) {
+  const struct {
+    const char* fail;
+    const char* said;
+    bool journal;
+  } cases[] = {
+      {"exchange", "the file system of 'out' gives no one-step exchange", false},
+      {"link,exchange", "the file system of 'out' has no hard links and so gives no one-step exchange", true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const fs::path root = dir_ / ("case" + std::to_string(++number));
+    EarlierOutputWithTheTeachersFiles(root);
+    testing::TCommandOptions options;
+    options.folder = root.string();
+    const TSeams seams(c.fail, "");
+    const TResult r = testing::RunCommand(VYR_RENDER_SEAMS, {"--class", "out", "c"}, options);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("vyr-render: " + std::string(c.said)), std::string::npos) << r.err;
+    const std::set<std::string> teachers = TeachersFiles(root / "out");
+    EXPECT_EQ(teachers.size(), 2U);
+    ExpectOneRun(root / "out", teachers);
+    EXPECT_EQ(ReadBytes(root / "out/.vyr-class").find("\nmove notes/marks.txt notes/marks.txt\n") != std::string::npos,
+              c.journal);
+    EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  }
+}
+
+// A file system of its own mounted on a folder for the test, and taken away at the end.
+class TMount {
+ public:
+  // A tmpfs of that size ("3m").
+  TMount(const fs::path& at, const char* size) : at_(at) {
+    fs::create_directories(at);
+    if (mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      reason_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    }
+  }
+  // The image of a FAT file system, made and mounted through a loop device.
+  TMount(const fs::path& at, const fs::path& image) : at_(at) {
+    fs::create_directories(at);
+    std::string mkfs;
+    for (const char* path : {"/usr/sbin/mkfs.fat", "/sbin/mkfs.fat"}) {
+      if (mkfs.empty() && fs::exists(path)) mkfs = path;
+    }
+    if (mkfs.empty()) {
+      reason_ = "mkfs.fat is not installed (dosfstools; scripts/setup.sh installs it)";
+      return;
+    }
+    testing::WriteBytes(image, "");
+    fs::resize_file(image, 16 << 20);
+    const testing::TCommandResult made = testing::RunCommand(mkfs, {image.string()});
+    const testing::TCommandResult mounted =
+        made.status == 0
+            ? testing::RunCommand("/usr/bin/mount", {"-t", "vfat", "-o", "loop", image.string(), at.string()})
+            : made;
+    if (mounted.status == 0) {
+      mounted_ = true;
+    } else {
+      reason_ = "cannot mount a FAT image here: " + mounted.err;
+    }
+  }
+  TMount(const TMount&) = delete;
+  TMount& operator=(const TMount&) = delete;
+  ~TMount() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// A run whose pictures fill the disk part way publishes nothing: OUTDIR stays as the earlier
+// run's manifest says, and the run says why.
+TEST_F(TClassMode, AFullDiskLeavesTheEarlierOutput) {
+  const TMount disk(dir_ / "disk", "3m");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  Program("c/l0/a.vyr", "CIRCLE 320 240 100 2\r\n");
+  ASSERT_EQ(Render({"--class", "disk/out", "--format", "bmp", "c"}).status, 0);
+  Spit(dir_ / "disk/out/notes.txt", "marks");
+  const std::map<std::string, std::string> before = Tree(dir_ / "disk/out");
+  for (int k = 1; k <= 6; ++k) Program("c/l" + std::to_string(k) + "/a.vyr", "CIRCLE 320 240 100 2\r\n");
+  const TResult r = Render({"--class", "disk/out", "--format", "bmp", "c"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("vyr-render: nothing published: 'disk/out' is left as it was\n")) << r.err;
+  EXPECT_TRUE(Tree(dir_ / "disk/out") == before);  // not printed: the pictures are large
+  ExpectOneRun(dir_ / "disk/out", {"notes.txt"});
+  EXPECT_EQ(Leftovers(dir_ / "disk"), std::vector<std::string>{});
+}
+
+// On a FAT stick, which has no hard links, the teacher's files are moved into the new output
+// through the journal. Where no FAT image may be mounted, the seams' test above stands in.
+TEST_F(TClassMode, OnAFatStickTheTeachersFilesAreMovedOver) {
+  const TMount stick(dir_ / "stick", dir_ / "stick.img");
+  if (!stick.Mounted()) GTEST_SKIP() << stick.Reason();
+  const fs::path root = dir_ / "stick";
+  EarlierOutputWithTheTeachersFiles(root);
+  testing::TCommandOptions options;
+  options.folder = root.string();
+  const TResult r = testing::RunCommand(VYR_RENDER, {"--class", "out", "c"}, options);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("has no hard links"), std::string::npos) << r.err;
+  const std::set<std::string> teachers = TeachersFiles(root / "out");
+  EXPECT_EQ(teachers.size(), 2U);
+  ExpectOneRun(root / "out", teachers);
+  EXPECT_EQ(ReadBytes(root / "out/notes/marks.txt"), "marks");
+  EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+}
+
 // What is met under a FOLDER and not run still gets its row, with its reason.
 TEST_F(TClassMode, EntriesThatAreNotRunHaveTheirRows) {
   Program("c/a/ok.vyr", "LINE 0 0 100 100 1\r\n");
@@ -607,6 +824,7 @@ TEST_F(TClassMode, EntriesThatAreNotRunHaveTheirRows) {
   fs::create_symlink(dir_ / "secret.vyr", dir_ / "c/a/stolen2.vyr");
   fs::create_symlink("ok.vyr", dir_ / "c/a/same.vyr");
   fs::create_directory_symlink(dir_ / "c/e", dir_ / "c/a/linked");
+  Program("c/a/locked.vyr", "LINE 0 0 1 1 1\r\n");
   fs::create_directories(dir_ / "c/shut");
   Program("c/shut/x.vyr", "LINE 0 0 1 1 1\r\n");
   fs::permissions(dir_ / "c/shut", fs::perms::none);
@@ -618,6 +836,7 @@ TEST_F(TClassMode, EntriesThatAreNotRunHaveTheirRows) {
   for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
     if (entry.path().filename() != "shut") fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
   }
+  fs::permissions(dir_ / "c/a/locked.vyr", fs::perms::none);
   const TResult r = testing::RunCommand(VYR_RENDER, {"--class", "out", "c"}, options);
   EXPECT_EQ(r.status, 2) << r.err;  // the folder that cannot be read
   const std::string report = ReadBytes(dir_ / "out/report.csv");
@@ -625,12 +844,15 @@ TEST_F(TClassMode, EntriesThatAreNotRunHaveTheirRows) {
     const char* start;
     const char* status;
   } rows[] = {
-      {"c/a/ok.vyr,a/ok.png,", ",ok,"},    {"c/a/same.vyr,a/same.png,", ",ok,"}, {"c/a/stolen.vyr,,", ",outside,"},
-      {"c/a/stolen2.vyr,,", ",outside,"},  {"c/a/linked,,", ",skipped,"},        {"c/a/岡田楓.vyr.txt,,", ",skipped,"},
-      {"c/a/b.VYR~,,", ",skipped,"},       {"c/a/c.vyr ,,", ",skipped,"},        {"c/a/d.vyr　,,", ",skipped,"},
-      {"c/a/e.vyr.bak,,", ",skipped,"},    {"c/a/f.Vyr.12345,,", ",skipped,"},   {"c/e/e1.vyr,e/e1.png,", ",empty,"},
-      {"c/e/e2.vyr,e/e2.png,", ",empty,"}, {"c/e/e3.vyr,e/e3.png,", ",empty,"},  {"c/e/e4.vyr,e/e4.png,", ",empty,"},
-      {"c/e/e5.vyr,e/e5.png,", ",empty,"}, {"c/shut,,", ",unreadable,"},
+      {"c/a/ok.vyr,a/ok.png,", ",ok,"},    {"c/a/same.vyr,a/same.png,", ",ok,"},
+      {"c/a/stolen.vyr,,", ",outside,"},   {"c/a/stolen2.vyr,,", ",outside,"},
+      {"c/a/linked,,", ",skipped,"},       {"c/a/岡田楓.vyr.txt,,", ",skipped,"},
+      {"c/a/b.VYR~,,", ",skipped,"},       {"c/a/c.vyr ,,", ",skipped,"},
+      {"c/a/d.vyr　,,", ",skipped,"},      {"c/a/e.vyr.bak,,", ",skipped,"},
+      {"c/a/f.Vyr.12345,,", ",skipped,"},  {"c/e/e1.vyr,e/e1.png,", ",empty,"},
+      {"c/e/e2.vyr,e/e2.png,", ",empty,"}, {"c/e/e3.vyr,e/e3.png,", ",empty,"},
+      {"c/e/e4.vyr,e/e4.png,", ",empty,"}, {"c/e/e5.vyr,e/e5.png,", ",empty,"},
+      {"c/shut,,", ",unreadable,"},        {"c/a/locked.vyr,,", ",unreadable,,,読む権限がありません"},
   };
   for (const auto& row : rows) {
     const std::size_t at = report.find(std::string("\n") + row.start);
@@ -644,7 +866,8 @@ TEST_F(TClassMode, EntriesThatAreNotRunHaveTheirRows) {
   const std::string page = ReadBytes(dir_ / "out/index.html");
   EXPECT_EQ(page.find("hunter2"), std::string::npos);
   EXPECT_EQ(report.find("hunter2"), std::string::npos);
-  EXPECT_NE(r.err.find("1 unreadable"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 unreadable"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot read 'c/a/locked.vyr': Permission denied\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 outside"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("5 empty"), std::string::npos) << r.err;
   fs::permissions(dir_ / "c/shut", fs::perms::all);
@@ -659,6 +882,22 @@ TEST_F(TClassMode, ControlCharactersInNamesAreEscapedOnStandardError) {
   EXPECT_NE(r.err.find("cannot read 'c/a\\x1b[2J\\nb.vyr'"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+}
+
+// The row and the card give the reason in Japanese; standard error keeps the system's words.
+TEST(ClassReport, AnUnreadableProgramsReasonIsInJapanese) {
+  const struct {
+    int code;
+    std::string reason;
+  } cases[] = {
+      {EACCES, "読む権限がありません"},
+      {ENOENT, "ファイルがありません"},
+      {0, "普通のファイルではありません"},
+      {EISDIR, "普通のファイルではありません"},
+      {EIO, "読み込み中にエラーが起きました（Input/output error）"},
+      {ELOOP, "ファイルを読めません（Too many levels of symbolic links）"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnreadableReason(c.code), c.reason) << c.code;
 }
 
 TEST(ClassNames, AProgramSavedAsUtf8IsToldApart) {

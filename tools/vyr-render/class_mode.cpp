@@ -255,7 +255,7 @@ class TClassRun {
   TDone Process(std::size_t k) const;
   TTextListing RunListing(const std::string& bytes, TClassOutcome& o, TPicture& picture) const;
   void Save(const TEntry& entry, TPicture& picture, TDone& done) const;
-  std::optional<std::string> Read(std::size_t k, TClassOutcome& o) const;
+  std::optional<std::string> Read(std::size_t k, TDone& done) const;
   TDone NotRun(std::size_t k) const;
   void Progress(std::size_t done) const;
 
@@ -309,7 +309,8 @@ TDone TClassRun::NotRun(std::size_t k) const {
 
 // The program's bytes, or nothing with the row saying why: a link is read only where it
 // leads to a file under the programs' common folder.
-std::optional<std::string> TClassRun::Read(std::size_t k, TClassOutcome& o) const {
+std::optional<std::string> TClassRun::Read(std::size_t k, TDone& done) const {
+  TClassOutcome& o = done.outcome;
   const std::string& path = entries_[k].found.path;
   struct stat info {};
   const bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -328,7 +329,9 @@ std::optional<std::string> TClassRun::Read(std::size_t k, TClassOutcome& o) cons
       o.message = kOutsideReason;
     } else {
       o.status = TClassStatus::csUnreadable;
-      o.message = e.SystemCode() != 0 ? SystemReason(e.SystemCode()) : "not a regular file";
+      o.message = UnreadableReason(e.SystemCode());
+      done.complaint = "cannot read '" + o.program +
+                       "': " + (e.SystemCode() != 0 ? SystemReason(e.SystemCode()) : "not a regular file");
     }
     return std::nullopt;
   }
@@ -344,9 +347,8 @@ TDone TClassRun::Process(std::size_t k) const {
   o.picture = entry.picture;
   o.link = PercentEncodePath(entry.picture);
 
-  const std::optional<std::string> bytes = Read(k, o);
+  const std::optional<std::string> bytes = Read(k, done);
   if (!bytes) {
-    if (o.status == TClassStatus::csUnreadable) done.complaint = "cannot read '" + o.program + "': " + o.message;
     done.card = Card(o, {});
     return done;
   }
@@ -564,6 +566,17 @@ std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::strin
 
 }  // namespace
 
+std::string UnreadableReason(int code) {
+  switch (code) {
+    case 0:
+    case EISDIR: return "普通のファイルではありません";
+    case EACCES: return "読む権限がありません";
+    case ENOENT: return "ファイルがありません";
+    case EIO: return "読み込み中にエラーが起きました（" + SystemReason(code) + "）";
+    default: return "ファイルを読めません（" + SystemReason(code) + "）";
+  }
+}
+
 int RunClass(const TClassOptions& options) {
   const std::time_t start = std::time(nullptr);
   std::vector<std::string> programFolders;
@@ -588,10 +601,12 @@ int RunClass(const TClassOptions& options) {
   try {
     folder.Publish();
   } catch (const TVyrError& e) {
+    for (const std::string& note : folder.Notes()) run.Tell(note);
     run.Tell(FailureText(e));
     run.Tell("nothing published: '" + outdir + "' is left as it was");
     return 2;
   }
+  for (const std::string& note : folder.Notes()) run.Tell(note);
   for (const std::string& kept : summary.kept) run.Tell("changed since the last run, kept: " + kept);
   const std::string page = outdir + (outdir.ends_with('/') ? "" : "/") + "index.html";
   run.Tell(SummaryLine(summary, page));

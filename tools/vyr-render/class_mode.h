@@ -35,4 +35,8 @@ class TClassUsageError : public TVyrError {
 // TVyrError for an OUTDIR the run may not take (see TOutputFolder).
 int RunClass(const TClassOptions& options);
 
+// Why a program could not be read, in Japanese, for its row and its card: the system's errno,
+// or 0 for a file that is not a regular one. Standard error keeps the system's own words.
+std::string UnreadableReason(int code);
+
 }  // namespace vyr::render

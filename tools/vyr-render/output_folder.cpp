@@ -29,6 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kManifestFirstLine = "vyr class output 1";
+// A line of the manifest's journal: a teacher's file that a file system without hard links
+// makes the run move, not link, from the earlier output into the new one.
+constexpr std::string_view kMoveWord = "move ";
 // The header of report.csv as the class mode wrote it before it kept a manifest: a folder
 // with it beside an index.html is taken over as an earlier output.
 constexpr std::string_view kEarlierReportHeader = "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message\r\n";
@@ -123,6 +126,55 @@ void ListTree(const std::string& root, const std::string& relative, std::vector<
   }
 }
 
+// The manifest: a line "HASH NAME" for each file of the run, and the journal, a line
+// "move FROM TO" for each of the teacher's files to be moved from the earlier output, names
+// percent-encoded so that a blank ends one.
+struct TManifest {
+  std::map<std::string, std::string> hashes;
+  std::vector<std::pair<std::string, std::string>> moves;
+};
+
+// False for a file that is not a manifest.
+bool ParseManifest(std::string_view text, TManifest& manifest) {
+  bool first = true;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (first) {
+      if (line != kManifestFirstLine) return false;
+      first = false;
+      continue;
+    }
+    const bool move = line.starts_with(kMoveWord);
+    if (move) line.remove_prefix(kMoveWord.size());
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    if (move) {
+      manifest.moves.emplace_back(PercentDecode(line.substr(0, blank)), PercentDecode(line.substr(blank + 1)));
+    } else {
+      manifest.hashes[PercentDecode(line.substr(blank + 1))] = std::string(line.substr(0, blank));
+    }
+  }
+  return !first;
+}
+
+// Moves a file or link within the file system, making the folders the target lies in.
+// Gives 0 or the errno.
+int MoveInto(const std::string& source, const std::string& target) {
+  if (const std::size_t slash = target.rfind('/'); slash != std::string::npos && slash > 0) {
+    if (const int code = MakeFolderPath(target.substr(0, slash), 0777); code != 0) return code;
+  }
+  return rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// What a file system that has no such thing gives for a link or an exchange it refuses.
+bool NoLinksHere(int code) { return code == EPERM || code == EOPNOTSUPP || code == EMLINK; }
+bool NoExchangeHere(int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP; }
+
+int Step(std::string_view step) { return TOutputFolder::stepSeam != nullptr ? TOutputFolder::stepSeam(step) : 0; }
+
 std::string Stamp(std::time_t when) { return LocalTimeText(when, "%Y%m%d-%H%M%S"); }
 
 bool Exists(const std::string& path) {
@@ -140,6 +192,8 @@ sigset_t EndingSignals() {
 }
 
 }  // namespace
+
+int (*TOutputFolder::stepSeam)(std::string_view step) = nullptr;
 
 std::string ContentHash(std::string_view bytes) {
   // 64-bit FNV-1a: the manifest needs to see that bytes changed, not to stand up to anyone.
@@ -238,6 +292,7 @@ void TOutputFolder::Recover() {
     }
   }
   if (!Exists(absolute_) && Exists(old_)) rename(old_.c_str(), absolute_.c_str());
+  if (Exists(old_)) FinishMoves();
   RemoveTree(old_);
   RemoveTree(ready_);
   DIR* dir = opendir(parent_.c_str());
@@ -250,6 +305,26 @@ void TOutputFolder::Recover() {
   }
   closedir(dir);
   for (const std::string& path : stale) RemoveTree(path);
+}
+
+// The teacher's files that a run without hard links had still to move from the earlier
+// output, under "old", into its own when it was stopped: moved now, as its journal lists
+// them. A name taken since gets a name of its own, so that neither file is lost.
+void TOutputFolder::FinishMoves() {
+  const std::string manifestPath = absolute_ + "/" + std::string(kManifestName);
+  struct stat info {};
+  if (lstat(manifestPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  TManifest manifest;
+  if (!ParseManifest(ReadWhole(manifestPath), manifest)) return;
+  for (const auto& [from, to] : manifest.moves) {
+    const std::string source = old_ + "/" + from;
+    if (!Exists(source)) continue;  // moved already
+    const std::string target = Exists(absolute_ + "/" + to) ? KeptName(to, {}) : to;
+    if (const int code = MoveInto(source, absolute_ + "/" + target); code != 0) {
+      Refuse("cannot finish the earlier run's publishing of " + Quoted(outdir_) + ": cannot move " + Quoted(source),
+             code);
+    }
+  }
 }
 
 // What OUTDIR holds now: nothing, an earlier run's output with its manifest, one of the
@@ -273,23 +348,11 @@ void TOutputFolder::TakeEarlier() {
   ListTree(absolute_, "", files, emptyFolders);
   const std::string manifestPath = absolute_ + "/" + std::string(kManifestName);
   if (Exists(manifestPath)) {
-    const std::string manifest = ReadWhole(manifestPath);
-    std::size_t start = 0;
-    bool first = true;
-    while (start < manifest.size()) {
-      std::size_t end = manifest.find('\n', start);
-      if (end == std::string::npos) end = manifest.size();
-      const std::string_view line = std::string_view(manifest).substr(start, end - start);
-      start = end + 1;
-      if (first) {
-        if (line != kManifestFirstLine) Refuse(Quoted(manifestPath) + " is not a class run's manifest");
-        first = false;
-        continue;
-      }
-      const std::size_t blank = line.find(' ');
-      if (blank == std::string_view::npos) continue;
-      earlier_[PercentDecode(line.substr(blank + 1))] = std::string(line.substr(0, blank));
+    TManifest manifest;
+    if (!ParseManifest(ReadWhole(manifestPath), manifest)) {
+      Refuse(Quoted(manifestPath) + " is not a class run's manifest");
     }
+    earlier_ = std::move(manifest.hashes);
   } else if (!files.empty() || !emptyFolders.empty()) {
     // Before the manifest: a report with the class header beside a page stands for the files
     // it names, each picture under the name the report shows for it.
@@ -317,22 +380,27 @@ void TOutputFolder::TakeEarlier() {
 void TOutputFolder::WriteFile(const std::string& relative, std::string_view bytes) {
   const std::string path = PathOf(relative);
   const std::string shown = "cannot write " + Quoted(outdir_ + "/" + relative);
+  // A file that does not fit spoils the whole output: it is not published (see Publish).
+  auto fail = [&](int code) {
+    if (code == ENOSPC || code == EDQUOT) fullCode_ = code;
+    throw TVyrError(shown, code);
+  };
   const std::shared_lock writing(writing_);
   if (stopped_) throw TVyrError(shown, EINTR);
   if (const std::size_t slash = path.rfind('/'); slash > staging_.size()) {
-    if (const int code = MakeFolderPath(path.substr(0, slash), 0777); code != 0) throw TVyrError(shown, code);
+    if (const int code = MakeFolderPath(path.substr(0, slash), 0777); code != 0) fail(code);
   }
   TFileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!file.IsOpen()) throw TVyrError(shown, errno);
+  if (!file.IsOpen()) fail(errno);
   if (!WriteAll(file.Get(), bytes)) {
     const int code = errno;
     unlink(path.c_str());
-    throw TVyrError(shown, code);
+    fail(code);
   }
   if (!file.Close()) {
     const int code = errno;
     unlink(path.c_str());
-    throw TVyrError(shown, code);
+    fail(code);
   }
   const std::string hash = ContentHash(bytes);
   const std::lock_guard lock(writtenMutex_);
@@ -397,18 +465,36 @@ void TOutputFolder::CarryOver(const std::string& from, const std::string& to) {
       Refuse("cannot carry " + Quoted(source) + " over", code);
     }
   }
-  if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) != 0) {
-    Refuse("cannot carry " + Quoted(source) + " over into the new output (a hard link)", errno);
+  if (moves_.empty()) {
+    int code = Step("link");
+    if (code == 0) code = linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) == 0 ? 0 : errno;
+    if (code == 0) return;
+    if (!NoLinksHere(code)) Refuse("cannot carry " + Quoted(source) + " over into the new output (a hard link)", code);
   }
+  // Without hard links, the file is moved once the new output is in place; its folders are
+  // there already, so that moving it takes nothing but a rename.
+  moves_.emplace_back(from, to);
 }
 
 void TOutputFolder::Publish() {
+  if (fullCode_ != 0) {
+    Refuse("the new output of " + Quoted(outdir_) + " does not fit on the disk beside the earlier one", fullCode_);
+  }
   for (const auto& [from, to] : carried_) CarryOver(from, to);
+  if (!moves_.empty()) {
+    notes_.push_back("the file system of " + Quoted(outdir_) +
+                     " has no hard links and so gives no one-step exchange: the new output is put in place "
+                     "in three renames and the teacher's files are moved into it after, as its manifest's "
+                     "journal lists them; a run stopped half way is finished by the next");
+  }
 
   std::string manifest = std::string(kManifestFirstLine) + "\n";
   for (auto& [relative, hash] : written_) {
     if (hash.empty()) hash = ContentHash(ReadWhole(PathOf(relative)));
     manifest.append(hash).append(" ").append(PercentEncodePath(relative)).append("\n");
+  }
+  for (const auto& [from, to] : moves_) {
+    manifest.append(kMoveWord).append(PercentEncodePath(from)).append(" ").append(PercentEncodePath(to)).append("\n");
   }
   WriteFile(std::string(kManifestName), manifest);
 
@@ -419,31 +505,75 @@ void TOutputFolder::Publish() {
       Refuse("cannot write " + Quoted(outdir_) + " to the disk", errno);
     }
   }
+  Step("staged");
   const std::lock_guard lock(mutex_);
   Exchange();
+  Step("placed");
   published_ = true;
+  MoveOver();
   if (const TFileDescriptor parent(open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); parent.IsOpen()) {
     fsync(parent.Get());
   }
+  Step("cleaning");
   // The earlier output now lies under the staging name, or under "old" after three renames.
   RemoveTree(staging_);
-  RemoveTree(old_);
+  if (!movesLeft_) RemoveTree(old_);
+}
+
+// The teacher's files that could not be linked, from the earlier output into the new one.
+void TOutputFolder::MoveOver() {
+  if (moves_.empty()) return;
+  for (const auto& [from, to] : moves_) {
+    if (const int code = MoveInto(old_ + "/" + from, absolute_ + "/" + to); code != 0) {
+      movesLeft_ = true;
+      notes_.push_back("cannot move " + Quoted(outdir_ + "/" + from) + " into the new output: " +
+                       file_msg::SystemReason(code) + "; it waits in " + Quoted(old_) + " for the next run");
+      continue;
+    }
+    Step("moved");
+  }
+  // The moves are on the disk before the earlier output, which held the files, goes.
+  if (const TFileDescriptor folder(open(absolute_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder.IsOpen()) {
+    syncfs(folder.Get());
+  }
 }
 
 // In one step where the file system can: the two folders change places. Elsewhere in three
 // renames, the new output first taking the name "ready", which tells a later run that it is
 // complete and may be put in place should this one be stopped between the renames.
+// With the teacher's files still to be moved (no hard links), always the three renames, so
+// that the earlier output that holds them lies under "old", where the next run looks.
 void TOutputFolder::Exchange() {
   if (!existed_) {
-    if (renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, absolute_.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) Refuse("cannot make " + Quoted(outdir_), errno);
+    int code = Step("exchange");
+    if (code == 0 && renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, absolute_.c_str(), RENAME_NOREPLACE) != 0) {
+      code = errno;
+    }
+    if (code == 0) return;
+    if (!NoExchangeHere(code)) Refuse("cannot make " + Quoted(outdir_), code);
     if (rename(staging_.c_str(), absolute_.c_str()) != 0) Refuse("cannot make " + Quoted(outdir_), errno);
     return;
   }
-  if (renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, absolute_.c_str(), RENAME_EXCHANGE) == 0) return;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) Refuse("cannot replace " + Quoted(outdir_), errno);
-  if (rename(staging_.c_str(), ready_.c_str()) != 0 || rename(absolute_.c_str(), old_.c_str()) != 0 ||
-      rename(ready_.c_str(), absolute_.c_str()) != 0) {
+  if (moves_.empty()) {
+    int code = Step("exchange");
+    if (code == 0 && renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, absolute_.c_str(), RENAME_EXCHANGE) != 0) {
+      code = errno;
+    }
+    if (code == 0) return;
+    if (!NoExchangeHere(code)) Refuse("cannot replace " + Quoted(outdir_), code);
+    notes_.push_back("the file system of " + Quoted(outdir_) +
+                     " gives no one-step exchange: the new output is put in place in three renames; a run "
+                     "stopped half way is finished by the next");
+  }
+  if (rename(staging_.c_str(), ready_.c_str()) != 0) Refuse("cannot replace " + Quoted(outdir_), errno);
+  Step("ready");
+  if (rename(absolute_.c_str(), old_.c_str()) != 0) {
+    const int code = errno;
+    rename(ready_.c_str(), staging_.c_str());  // back, so that the run leaves OUTDIR as it was
+    Refuse("cannot replace " + Quoted(outdir_), code);
+  }
+  Step("old");
+  if (rename(ready_.c_str(), absolute_.c_str()) != 0) {
     Refuse("cannot replace " + Quoted(outdir_) + "; the next run finishes it", errno);
   }
 }
@@ -453,8 +583,9 @@ void TOutputFolder::RemoveOwn() {
   const std::lock_guard writing(writing_);
   stopped_ = true;
   RemoveTree(staging_);
-  // Under "old" lies the earlier output only once the new one is in place.
-  if (published_) RemoveTree(old_);
+  // Under "old" lies the earlier output only once the new one is in place, and it may still
+  // hold a teacher's file that could not be moved.
+  if (published_ && !movesLeft_) RemoveTree(old_);
 }
 
 // The signals are blocked in this thread and so in every thread made after; one thread

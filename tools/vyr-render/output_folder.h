@@ -52,14 +52,28 @@ class TOutputFolder {
   // for each file that is to be kept under a new name.
   std::vector<std::string> Plan(const std::vector<std::string>& ownNames);
   // Carries the files over as planned, writes the manifest, flushes the folder once and puts
-  // it in OUTDIR's place in one step. Throws TVyrError when it cannot; OUTDIR is then untouched.
+  // it in OUTDIR's place in one step. Throws TVyrError when it cannot, or when a file of the
+  // run did not fit on the disk; OUTDIR is then untouched. On a file system without hard links
+  // (FAT) the teacher's files are moved over once the new output is in place, as a journal in
+  // its manifest lists them, so that a run stopped half way is finished by the next.
   void Publish();
   const std::string& Outdir() const { return outdir_; }
+  // What the user should hear of how the output was put in place: a file system without a
+  // one-step exchange, a file left for the next run to move. English lines.
+  const std::vector<std::string>& Notes() const { return notes_; }
+
+  // A way in for the tests, null in the program: called at each step of publishing
+  // ("link", "exchange", "staged", "ready", "old", "placed", "moved", "cleaning"). For "link"
+  // and "exchange" it gives an errno with which that step fails, as on a file system that
+  // has no such thing, or 0.
+  static int (*stepSeam)(std::string_view step);
 
  private:
   void Recover();
+  void FinishMoves();
   void TakeEarlier();
   void CarryOver(const std::string& from, const std::string& to);
+  void MoveOver();
   std::string KeptName(const std::string& relative, const std::map<std::string, bool>& taken) const;
   void Exchange();
   void WatchSignals();
@@ -78,6 +92,10 @@ class TOutputFolder {
   std::mutex writtenMutex_;
   std::map<std::string, std::string> written_;                // this run's files and their hashes
   std::vector<std::pair<std::string, std::string>> carried_;  // from OUTDIR, to the new output
+  std::vector<std::pair<std::string, std::string>> moves_;    // of carried_, those without a link
+  std::atomic<int> fullCode_{0};                              // ENOSPC or EDQUOT, once a file of the run did not fit
+  bool movesLeft_ = false;                                    // a file of moves_ still lies in the earlier output
+  std::vector<std::string> notes_;
   bool published_ = false;
   std::thread signals_;
   pthread_t signalsThread_{};
