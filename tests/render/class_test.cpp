@@ -683,6 +683,32 @@ TEST_F(TClassMode, AKillBetweenThePublishingStepsLeavesOneRunsOutput) {
   }
 }
 
+// A teacher's file still to be moved when the run was killed, whose name the teacher has
+// given a new file since: the next run keeps both.
+TEST_F(TClassMode, AFileStillToBeMovedDoesNotReplaceOneMadeSince) {
+  EarlierOutputWithTheTeachersFiles(dir_);
+  {
+    testing::TCommandOptions options;
+    options.folder = dir_.string();
+    const TSeams seams("link,exchange", "moved");
+    ASSERT_EQ(testing::RunCommand(VYR_RENDER_SEAMS, {"--class", "out", "c"}, options).status, -1);
+  }
+  ASSERT_TRUE(fs::exists(dir_ / ".out.vyr-old/notes/marks.txt"));  // the report was moved first
+  Spit(dir_ / "out/notes/marks.txt", "new marks");
+  ASSERT_EQ(Render({"--class", "out", "c"}).status, 1);
+  std::map<std::string, std::string> notes;
+  for (const auto& [name, bytes] : Tree(dir_ / "out")) {
+    if (name.starts_with("notes/")) notes[name] = bytes;
+  }
+  ASSERT_EQ(notes.size(), 3U);  // the folder and the two files
+  EXPECT_EQ(notes["notes/marks.txt"], "new marks");
+  notes.erase("notes/");
+  notes.erase("notes/marks.txt");
+  EXPECT_TRUE(notes.begin()->first.starts_with("notes/marks-")) << notes.begin()->first;
+  EXPECT_EQ(notes.begin()->second, "marks");
+  EXPECT_EQ(Leftovers(dir_), std::vector<std::string>{});
+}
+
 // Without the one-step exchange, and without hard links as well, the run says so and still
 // leaves one run's output with the teacher's files in it.
 TEST_F(TClassMode, AFileSystemWithoutTheExchangeOrLinksIsSaidAndStillServed) {
