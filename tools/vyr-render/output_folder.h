@@ -27,10 +27,11 @@ class TOutputFolder {
   // folder that is not the class mode's to write: OUTDIR or its report or page a link, a
   // folder holding files of another kind, OUTDIR equal to or above a folder of the programs,
   // a parent that is missing or may not be written, or another run writing into it now. First
-  // finishes what a run that was killed left: a publish half done is done, its staging
-  // folders are removed. From here to the end of the object, SIGINT, SIGTERM and SIGHUP
-  // remove what the run made beside OUTDIR and then end the process by the same signal; make
-  // it before any thread, so that every thread leaves those signals to it.
+  // finishes what a run that was killed left: a publish half done is done, the teacher's files
+  // it had still to move are moved, its staging folders are removed. From here to the end of
+  // the object, SIGINT, SIGTERM and SIGHUP remove what the run made beside OUTDIR and then end
+  // the process by the same signal; make it before any thread, so that every thread leaves
+  // those signals to it.
   TOutputFolder(const std::string& outdir, const std::vector<std::string>& programFolders, std::time_t start);
   TOutputFolder(const TOutputFolder&) = delete;
   TOutputFolder& operator=(const TOutputFolder&) = delete;
