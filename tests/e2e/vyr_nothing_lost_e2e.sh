@@ -10,7 +10,7 @@
 #                 $XDG_STATE_HOME/vyr/recovered/YYYYMMDD-HHMMSS-NAME.vyr.
 #   snapshot      while the listing has unsaved changes its snapshot is in the recovery folder
 #                 (written within seconds of the typing), and SIGKILL leaves it there as a
-#                 copy; a save removes it.
+#                 copy; the next start removes a half-written new file; a save removes it.
 #   keyboard      the menus without a mouse: Alt alone or F10 takes the keyboard to the menu
 #                 bar, the arrows and Enter choose a command; Alt+F types nothing; Enter
 #                 closes the about box.
@@ -313,9 +313,17 @@ snapshot() {
   printf 'rem typed before the crash\r\nline 0 0 9 9 1\r\n' | cmp -s - "$copy" || fail "the snapshot changed at SIGKILL"
   echo "ok: after SIGKILL the typed listing is in $copy"
 
+  # What a crash in the middle of a write leaves, a hidden new file that no editor writes
+  # any more, is gone once the next editor has started.
+  leftover="$recovered/.20201216-170509-garden.vyr.new"
+  printf 'rem half' >"$leftover"
+  touch -d '2020-12-16 17:05:09' "$leftover"
   # A save removes the snapshot: only the one the killed editor left stays.
   before=$(ls "$recovered")
   start_vyr
+  for _ in $(seq 100); do [ -e "$leftover" ] || break; sleep 0.1; done
+  [ ! -e "$leftover" ] || fail "the new file a crash left is still there"
+  echo "ok: the next start removes the new file a crash left"
   printf 'rem saved\n' >"$work/p.txt"
   type_program "$work/p.txt"
   snapshot_of $'rem saved\r\n' "$before" >/dev/null
