@@ -191,9 +191,9 @@ TEST(PruneRecoveryCopies, OrdersCopiesOfOneSecondByTheirNumbers) {
   // house, house-2 … house-12, all of one second: -10, -11 and -12 came last.
   for (int i = 1; i <= 12; ++i) KeepRecoveryCopy(folder.Root(), "house", "REM\r\n", when);
   PruneRecoveryCopies(folder.Root(), 3);
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{RecoveryCopyName(when, "house", 10),
-                                                      RecoveryCopyName(when, "house", 11),
-                                                      RecoveryCopyName(when, "house", 12)}));
+  EXPECT_EQ(folder.Names(),
+            (std::vector<std::string>{RecoveryCopyName(when, "house", 10), RecoveryCopyName(when, "house", 11),
+                                      RecoveryCopyName(when, "house", 12)}));
 }
 
 // Sets a file's modification time, as a crash leaves it: the time the writer gave it (the

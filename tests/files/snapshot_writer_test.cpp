@@ -3,8 +3,8 @@
 // ThreadSanitizer too, where the windows are not built.
 #include "snapshot_writer.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
