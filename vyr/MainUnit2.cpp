@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QShortcut>
+#include <QStyleOptionMenuItem>
 #include <cstdio>
 #include <ctime>
 
@@ -70,6 +72,22 @@ class TMenuKeysStyle : public QProxyStyle {
                 QStyleHintReturn* returned) const override {
     if (hint == SH_MenuBar_AltKeyNavigation) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+
+  // With the keyboard on the bar, its title is highlighted as an open menu's is, so that the
+  // learner sees where the arrows are; a style may show it only while its menu is open. The
+  // mouse passing over the bar, which does not take the keyboard, shows what it did.
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuBarItem && item != nullptr && (item->state & State_Selected) &&
+        !(item->state & State_Sunken) && widget != nullptr && widget->hasFocus()) {
+      QStyleOptionMenuItem highlighted = *item;
+      highlighted.state |= State_Sunken;
+      QProxyStyle::drawControl(element, &highlighted, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
 
@@ -144,11 +162,18 @@ TFormM::TFormM()
   auto* menuKeys = new TMenuKeysStyle;
   menuKeys->setParent(MainMenu1);
   MainMenu1->setStyle(menuKeys);
-  // F10 takes the keyboard to the bar too, with its first menu open: from there the arrows
-  // move along the bar and through the menus, and Esc closes the menu, leaving the bar
-  // highlighted, then goes back to the list.
+  // F10 does what Alt alone does: the bar takes the keyboard with its first title highlighted
+  // and no menu open, and a second F10 goes back. The bar has no call for that state of its
+  // own (setActiveAction opens the menu), so it is given the Alt press and release it answers.
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-  connect(f10, &QShortcut::activated, this, [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+  connect(f10, &QShortcut::activated, this, [this] {
+    // Made as the system reports them, with the modifiers from before the key: the event
+    // itself adds Alt to a press of Alt (and takes it from a release).
+    QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &altPressed);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(this, &altReleased);
+  });
 
   connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
   connect(Memo1, &TListEdit::Clicked, this, [this] { Guarded(this, [this] { Memo1Click(); }); });

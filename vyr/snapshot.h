@@ -9,14 +9,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "snapshot_writer.h"
 
 namespace vyr {
 
@@ -45,7 +44,8 @@ class TSnapshotSchedule {
 
 // Keeps the listing's snapshot while it has unsaved changes. Lives on the user-interface
 // thread: Changed and Check are called there and only take a copy of the text, which is
-// written, converted and flushed by the writer thread; Discard removes the snapshot.
+// converted, written and flushed by the writer thread (vyr::TSnapshotWriter); Discard
+// removes the snapshot.
 class TSnapshotKeeper : public QObject {
   Q_OBJECT
 
@@ -59,7 +59,7 @@ class TSnapshotKeeper : public QObject {
   };
 
   explicit TSnapshotKeeper(std::function<TListing()> listing, QObject* parent = nullptr);
-  ~TSnapshotKeeper() override;
+  ~TSnapshotKeeper() override = default;
   TSnapshotKeeper(const TSnapshotKeeper&) = delete;
   TSnapshotKeeper& operator=(const TSnapshotKeeper&) = delete;
 
@@ -75,22 +75,11 @@ class TSnapshotKeeper : public QObject {
   // names a snapshot; waiting until the writer has nothing left to do; the snapshot's path,
   // empty while there is none.
   void UseClocks(std::function<std::int64_t()> steady, std::function<std::time_t()> wall);
-  void WaitUntilWritten();
-  std::string Path();
+  void WaitUntilWritten() { writer_.WaitUntilDone(); }
+  std::string Path() { return writer_.Path(); }
 
  private:
-  struct TJob {
-    enum TKind { jkWrite, jkRemove } kind;
-    QStringList lines;
-    std::string folder;
-    std::string name;
-    std::time_t firstChange;
-  };
-
   void Arm();
-  void Post(TJob job);
-  void Work();
-  void Do(const TJob& job);
 
   std::function<TListing()> listing_;
   std::function<std::int64_t()> steady_;
@@ -99,14 +88,5 @@ class TSnapshotKeeper : public QObject {
   QTimer timer_;
   // The wall time of the first change since the last save: the snapshot's name.
   std::optional<std::time_t> firstUnsaved_;
-
-  // Shared with the writer thread.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  std::optional<TJob> next_;  // only the latest: an older text need not be written
-  bool busy_ = false;
-  bool stop_ = false;
-  std::string path_;
-  std::thread writer_;
+  vyr::TSnapshotWriter writer_;
 };

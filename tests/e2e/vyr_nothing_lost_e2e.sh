@@ -10,12 +10,14 @@
 #                 $XDG_STATE_HOME/vyr/recovered/YYYYMMDD-HHMMSS-NAME.vyr.
 #   snapshot      while the listing has unsaved changes its snapshot is in the recovery folder
 #                 (written within seconds of the typing), and SIGKILL leaves it there as a
-#                 copy; a save removes it.
+#                 copy; the next start removes a half-written new file; a save removes it.
 #   keyboard      the menus without a mouse: Alt alone or F10 takes the keyboard to the menu
-#                 bar, the arrows and Enter choose a command; Alt+F types nothing; Enter
-#                 closes the about box.
+#                 bar (F10 with no menu open), the arrows and Enter choose a command; Alt+F
+#                 types nothing; Enter closes the about box.
+#   alt-tab       Alt+Tab to another program's window and back leaves the list taking the
+#                 keys and nothing of the Alt on the menu bar.
 #
-#   vyr_nothing_lost_e2e.sh [--window-manager] VYR failing-line|recovery|snapshot|keyboard [SCREENS]
+#   vyr_nothing_lost_e2e.sh [--window-manager] VYR failing-line|recovery|snapshot|keyboard|alt-tab [SCREENS]
 #
 # With --window-manager the session has a real window manager (openbox), as a desktop has.
 # SCREENS, when given, is a folder that keeps a screenshot at each step.
@@ -283,6 +285,38 @@ recovery() {
   echo "ok: an unchanged listing is not copied"
 }
 
+# Boxes of the menu bar's first two titles in the list window, "WIDTHxHEIGHT+LEFT+TOP".
+FILE_TITLE=40x12+10+3
+RUN_TITLE=40x12+67+3
+
+# The pixels of a box of the list window, as a signature.
+box_pixels() {
+  "$IMPORT" -window "$list" "$work/box.png"
+  "$CONVERT" "$work/box.png" -crop "$1" +repage -format '%#' info:
+}
+
+# box_becomes BOX = | != SIGNATURE: waits (at most five seconds) until the box's pixels are,
+# or are no longer, the ones of the signature.
+box_becomes() {
+  for _ in $(seq 50); do
+    if [ "$2" = "=" ]; then [ "$(box_pixels "$1")" = "$3" ] && return 0; fi
+    if [ "$2" = "!=" ]; then [ "$(box_pixels "$1")" != "$3" ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# The windows vyr shows, its menus among them.
+shown_windows() {
+  xdotool search --onlyvisible --pid "$vyr_pid" 2>/dev/null | sort | tr '\n' ' '
+}
+
+# Waits (at most ten seconds) until the window manager has given this window the keyboard.
+active_is() {
+  for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
 # Waits (at most thirty seconds: the snapshot is due two seconds after the last key, but the
 # machine may be busy) until the recovery folder holds exactly one file with these bytes,
 # and prints its path.
@@ -313,9 +347,17 @@ snapshot() {
   printf 'rem typed before the crash\r\nline 0 0 9 9 1\r\n' | cmp -s - "$copy" || fail "the snapshot changed at SIGKILL"
   echo "ok: after SIGKILL the typed listing is in $copy"
 
+  # What a crash in the middle of a write leaves, a hidden new file that no editor writes
+  # any more, is gone once the next editor has started.
+  leftover="$recovered/.20201216-170509-garden.vyr.new"
+  printf 'rem half' >"$leftover"
+  touch -d '2020-12-16 17:05:09' "$leftover"
   # A save removes the snapshot: only the one the killed editor left stays.
   before=$(ls "$recovered")
   start_vyr
+  for _ in $(seq 100); do [ -e "$leftover" ] || break; sleep 0.1; done
+  [ ! -e "$leftover" ] || fail "the new file a crash left is still there"
+  echo "ok: the next start removes the new file a crash left"
   printf 'rem saved\n' >"$work/p.txt"
   type_program "$work/p.txt"
   snapshot_of $'rem saved\r\n' "$before" >/dev/null
@@ -343,13 +385,30 @@ keyboard() {
   screen 1-run-from-the-keyboard
   echo "ok: Alt alone, an arrow and Enter run the program"
   xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
-  # F10 opens the file menu; the third item is the save as.
+  # F10 highlights the first title and opens no menu; Right moves the highlight along the
+  # bar, still with no menu; Left, then Down opens the file menu at its first item, and the
+  # third is the save as.
+  local shown file_title run_title
+  shown=$(shown_windows)
+  file_title=$(box_pixels "$FILE_TITLE")
+  run_title=$(box_pixels "$RUN_TITLE")
   xdotool key F10
-  xdotool key Down Down Down Return
+  box_becomes "$FILE_TITLE" != "$file_title" || fail "F10 did not highlight the first title"
+  screen 2-f10
+  [ "$(shown_windows)" = "$shown" ] || fail "F10 opened a menu: windows $(shown_windows), before $shown"
+  xdotool key Right
+  box_becomes "$RUN_TITLE" != "$run_title" || fail "Right did not move the highlight along the bar"
+  box_becomes "$FILE_TITLE" = "$file_title" || fail "Right left the first title highlighted"
+  [ "$(shown_windows)" = "$shown" ] || fail "Right opened a menu: windows $(shown_windows), before $shown"
+  xdotool key Left Down
+  for _ in $(seq 50); do [ "$(shown_windows)" != "$shown" ] && break; sleep 0.1; done
+  [ "$(shown_windows)" != "$shown" ] || fail "Down opened no menu"
+  screen 3-f10-down
+  xdotool key Down Down Return
   answer_dialog "名前を付けて保存" "$work/typed"
   for _ in $(seq 100); do [ -s "$work/typed.vyr" ] && break; sleep 0.1; done
   printf 'LINE 1 1\r\n' | cmp -s - "$work/typed.vyr" || fail "the list holds $(cat -A "$work/typed.vyr")"
-  echo "ok: F10, the arrows and Enter save; Alt+F, Alt+Shift+G and Ctrl+F typed nothing"
+  echo "ok: F10 highlights the first title with no menu open, the arrows move along the bar, Down opens the menu and Enter saves; Alt+F, Alt+Shift+G and Ctrl+F typed nothing"
   # The about box from the help menu, the bar's last item; Enter closes it. The list takes
   # the keyboard back with a click, as the learner's would.
   xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
@@ -357,11 +416,49 @@ keyboard() {
   xdotool key alt
   xdotool key Right Right Right Right Return Return
   window "ＶＹＲ" >/dev/null
-  screen 2-about
+  screen 4-about
   xdotool key Return
   gone "ＶＹＲ"
   echo "ok: the about box from the keyboard, closed by Enter"
   xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus --sync "$list"
+  item_exit
+  ended
+  [ "$status" -eq 0 ] || fail "vyr ended with status $status"
+}
+
+# Alt+Tab away to another program's window and back, as the window manager does it: the
+# list still takes the keys, nothing of the Alt is left on the menu bar, and nothing was typed.
+alt_tab() {
+  start_vyr
+  printf 'REM A\n' >"$work/p.txt"
+  type_program "$work/p.txt"
+  local other file_title
+  xmessage -title "other program" "another program" &
+  other=$(window "other program")
+  # The last two windows to have had the keyboard: Alt+Tab goes from one to the other.
+  xdotool windowactivate --sync "$other"
+  xdotool windowactivate --sync "$list"
+  file_title=$(box_pixels "$FILE_TITLE")
+  xdotool key alt+Tab
+  active_is "$other" || fail "Alt+Tab did not go to the other window"
+  screen 1-away
+  xdotool key alt+Tab
+  active_is "$list" || fail "Alt+Tab did not come back to the list"
+  screen 2-back
+  # Painted as before: no title highlighted.
+  [ "$(box_pixels "$FILE_TITLE")" = "$file_title" ] || fail "the menu bar shows a title highlighted after Alt+Tab"
+  xdotool type --delay 2 -- "Z"
+  xdotool key Return
+  # Alt alone then takes the bar at once, as if Alt+Tab had never been.
+  xdotool key alt
+  box_becomes "$FILE_TITLE" != "$file_title" || fail "Alt alone after Alt+Tab did not highlight the first title"
+  xdotool key Escape
+  box_becomes "$FILE_TITLE" = "$file_title" || fail "Esc left the first title highlighted"
+  item_save_as
+  answer_dialog "名前を付けて保存" "$work/typed"
+  for _ in $(seq 100); do [ -s "$work/typed.vyr" ] && break; sleep 0.1; done
+  printf 'REM A\r\nZ\r\n' | cmp -s - "$work/typed.vyr" || fail "the list holds $(cat -A "$work/typed.vyr")"
+  echo "ok: after Alt+Tab away and back the list takes the keys, the bar is as it was and nothing was typed"
   item_exit
   ended
   [ "$status" -eq 0 ] || fail "vyr ended with status $status"
@@ -374,5 +471,6 @@ case "$MODE" in
   recovery) recovery ;;
   snapshot) snapshot ;;
   keyboard) keyboard ;;
+  alt-tab) alt_tab ;;
   *) fail "unknown mode $MODE" ;;
 esac

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "recovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -182,6 +183,86 @@ TEST(PruneRecoveryCopies, KeepsTheNewestAndEveryCopyModifiedSince) {
   expected.erase(std::find(expected.begin(), expected.end(), RecoveryCopyName(start + 7 * 60, "p3", 1)));
   EXPECT_EQ(folder.Names(), expected);
   EXPECT_GT(ModifiedAt(oldest), start + 60 * 60);
+}
+
+TEST(PruneRecoveryCopies, OrdersCopiesOfOneSecondByTheirNumbers) {
+  const TScratchFolder folder;
+  const std::time_t when = Then();
+  // house, house-2 … house-12, all of one second: -10, -11 and -12 came last.
+  for (int i = 1; i <= 12; ++i) KeepRecoveryCopy(folder.Root(), "house", "REM\r\n", when);
+  PruneRecoveryCopies(folder.Root(), 3);
+  EXPECT_EQ(folder.Names(),
+            (std::vector<std::string>{RecoveryCopyName(when, "house", 10), RecoveryCopyName(when, "house", 11),
+                                      RecoveryCopyName(when, "house", 12)}));
+}
+
+// Sets a file's modification time, as a crash leaves it: the time the writer gave it (the
+// first unsaved change), or that of the crash.
+void SetModified(const std::string& path, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(RemoveSnapshotLeftovers, RemovesTheNewFilesThatNoEditorIsWriting) {
+  const TScratchFolder folder;
+  const std::time_t then = Then();
+  const std::string copy = RecoveryCopyName(then, "house", 1);
+  const struct {
+    std::string name;
+    std::time_t modified;
+    bool removed;
+  } cases[] = {
+      // A later write's new file, and a first write's, which carries its editor's number.
+      {"." + RecoveryCopyName(then, "house", 2) + ".new", then, true},
+      {"." + copy + ".4242.new", then, true},
+      // Cut short just after it was made: its time is the crash's.
+      {"." + RecoveryCopyName(then, "garden", 1) + ".new", std::time(nullptr) - 60, true},
+      // Made a moment ago: its writer may not have locked it yet.
+      {"." + RecoveryCopyName(then, "fresh", 1) + ".new", std::time(nullptr), false},
+      // Not a snapshot's new file.
+      {copy + ".new", then, false},
+      {".notes.new", then, false},
+      {"." + copy, then, false},
+      {"." + copy + ".42x.new", then, false},
+      {".house.vyr.new", then, false},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(folder / c.name, "REM half");
+    SetModified(folder / c.name, c.modified);
+  }
+  // A folder or a link of such a name is none of the writer's.
+  const std::string dir = "." + RecoveryCopyName(then, "dir", 1) + ".new";
+  ASSERT_EQ(mkdir((folder / dir).c_str(), 0700), 0);
+  SetModified(folder / dir, then);
+  const std::string link = "." + RecoveryCopyName(then, "link", 1) + ".new";
+  ASSERT_EQ(symlink(copy.c_str(), (folder / link).c_str()), 0);
+  SetModified(folder / link, then);
+  WriteBytes(folder / copy, "REM copy");
+  // One being written: its writer holds the lock, here this test on an open file of its own.
+  const std::string written = "." + RecoveryCopyName(then, "written", 1) + ".new";
+  WriteBytes(folder / written, "REM being written");
+  SetModified(folder / written, then);
+  const int fd = open((folder / written).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+  RemoveSnapshotLeftovers(folder.Root());
+  std::vector<std::string> expected = {copy, dir, link, written};
+  for (const auto& c : cases) {
+    if (!c.removed) expected.push_back(c.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.Names(), expected);
+  EXPECT_EQ(ReadBytes(folder / written), "REM being written");
+
+  // Its writer gone, the pruning of copies removes it too.
+  close(fd);
+  PruneRecoveryCopies(folder.Root(), kRecoveryCopiesKept);
+  expected.erase(std::find(expected.begin(), expected.end(), written));
+  EXPECT_EQ(folder.Names(), expected);
 }
 
 TEST(KeepRecoveryCopy, KeepsFiftyCopies) {

@@ -306,12 +306,42 @@ class TWindowsTest : public QObject {
     QVERIFY(!s->A().isVisible());
   }
 
+  // F10, as Alt alone, highlights the bar's first title and opens no menu; the arrows move
+  // along the bar, still with no menu open, and Esc goes back to the list.
+  void f10HighlightsTheFirstTitleAndOpensNoMenu() {
+    TFormM& m = s->M();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    m.Memo1->setFocus();
+    // The title as the bar paints it: highlighted while the keyboard is on it.
+    const auto title = [&m](QAction* action) {
+      return m.MainMenu1->grab(m.MainMenu1->actionGeometry(action)).toImage();
+    };
+    const QImage file = title(m.File1->menuAction());
+    const QImage run = title(m.N4);
+    QTest::keyClick(m.Memo1, Qt::Key_F10);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), m.MainMenu1);
+    QCOMPARE(m.MainMenu1->activeAction(), m.File1->menuAction());
+    QVERIFY(title(m.File1->menuAction()) != file);
+    QTest::keyClick(m.MainMenu1, Qt::Key_Right);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(m.MainMenu1->activeAction(), m.N4);
+    QCOMPARE(title(m.File1->menuAction()), file);
+    QVERIFY(title(m.N4) != run);
+    QTest::keyClick(m.MainMenu1, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), m.Memo1);
+    QCOMPARE(m.MainMenu1->activeAction(), nullptr);
+    QCOMPARE(title(m.N4), run);
+    QCOMPARE(s->MemoText(), QString("REM\nEND\n"));
+  }
+
   // The menu bar from the keyboard: F10, or Alt alone, takes the keyboard to the bar's first
   // item; the arrows move, Enter or Space chooses, Esc goes back to the list.
   void theMenuBarFromTheKeyboard_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("chosen");
-    // Alt alone highlights the first item; F10 opens its menu too.
+    // F10 and Alt alone highlight the first item; Down or Enter opens its menu with its
+    // first item highlighted.
     QTest::newRow("Alt alone, right, Space") << "Alt Right Space"
                                              << "N4";
     QTest::newRow("Alt alone, right three times, left, Enter") << "Alt Right Right Right Left Return"
@@ -320,12 +350,23 @@ class TWindowsTest : public QObject {
                                                    << "Save2";
     QTest::newRow("F10, down twice, Enter") << "F10 Down Down Return"
                                             << "Save2";
-    QTest::newRow("F10, Esc, right, Enter") << "F10 Escape Right Return"
-                                            << "N4";
-    QTest::newRow("F10, Esc, right, Space") << "F10 Escape Right Space"
-                                            << "N4";
+    QTest::newRow("F10, right, Enter") << "F10 Right Return"
+                                       << "N4";
+    QTest::newRow("F10, right twice, down, Enter") << "F10 Right Right Down Return"
+                                                   << "BMP";
+    QTest::newRow("F10, Enter, Enter") << "F10 Return Return"
+                                       << "N1";
+    // Esc in an open menu closes it and leaves its title highlighted.
+    QTest::newRow("F10, down, Esc, right, Enter") << "F10 Down Escape Right Return"
+                                                  << "N4";
+    QTest::newRow("F10, down, Esc, right, Space") << "F10 Down Escape Right Space"
+                                                  << "N4";
+    QTest::newRow("F10, down, Esc, Esc") << "F10 Down Escape Escape"
+                                         << "";
     QTest::newRow("F10, Esc, Esc") << "F10 Escape Escape"
                                    << "";
+    QTest::newRow("F10 twice") << "F10 F10"
+                               << "";
     QTest::newRow("Alt alone, Esc") << "Alt Escape"
                                     << "";
     QTest::newRow("Alt alone twice") << "Alt Alt"

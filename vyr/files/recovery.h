@@ -46,8 +46,15 @@ std::string KeepRecoveryCopy(const std::string& folder, std::string_view name, s
 std::string WriteRecoverySnapshot(const std::string& folder, const std::string& path, std::string_view name,
                                   std::string_view bytes, std::time_t when);
 
-// Keeps the newest `keep` copies by modification time; of the older ones, removes those
-// not modified since they were written. Files not named as copies are left alone.
+// Removes the hidden new files of snapshots that a crash or a power cut left in the middle of
+// a write: those no running editor is writing (each holds a lock on the file it writes) and
+// not made in the last seconds. Everything else in the folder is left alone.
+void RemoveSnapshotLeftovers(const std::string& folder);
+
+// Keeps the newest `keep` copies by modification time, and of copies of the same second the
+// higher numbers; of the older ones, removes those not modified since they were written.
+// Removes the snapshots' leftovers too (RemoveSnapshotLeftovers). Files not named as copies
+// are left alone.
 void PruneRecoveryCopies(const std::string& folder, std::size_t keep);
 
 }  // namespace vyr
