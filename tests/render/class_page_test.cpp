@@ -70,6 +70,9 @@ TEST(CardPicture, KeepsEveryOnePixelLineAtHalfTheSize) {
       {"a thick line keeps its width", {"##..", "##..", "##..", "##.."}, {"#.", "#."}},
       {"of two colours the one farther from the ground", {"y...", ".b..", "....", "...."}, {"b.", ".."}},
       {"a line on a green ground", {"gggg", "gggg", "gggg", "####"}, {"gg", "##"}},
+      // Three colours of three pixels each about the first block: yellow, met first, is its
+      // ground, so the navy stands out from it.
+      {"of grounds of equal count the one met first", {"yn##", "ny##", "yn##", "####"}, {"n#", "y#"}},
       {"an odd edge, a line on the last row", {"...", "...", "###"}, {"..", "##"}},
       {"an odd edge, a line down the last column", {"..#", "..#", "..#"}, {".#", ".#"}},
       {"one pixel", {"#"}, {"#"}},
