@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // How long the page of a class of 1 000 programs takes to open in Debian's headless chromium,
-// and where the time goes:
+// and where the time goes, and the same for the page of a class with one program of 50 MB:
 //   node bench/class_page.mjs [BUILD]     BUILD: a build folder with vyr-render and make_workload
 //                                         (default build/default; VYR_RENDER names another
 //                                         vyr-render, to compare with an earlier page)
@@ -10,9 +10,10 @@
 //   - open: from the start of the navigation until the load event is over and two frames
 //     have been drawn after it, so that the first screen is on it;
 //   - the browser's own totals for that load: parsing and running tasks, style, layout;
-// and the page's size.
+// and the page's size. The large program's class is that of the page's size test: a program
+// of 50 MB in many lines that fails on its last, and one of a single line of 10 MB.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, statSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, statSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -35,14 +36,26 @@ try {
   const index = join(scratch, 'out', 'index.html');
   const html = readFileSync(index, 'utf8');
 
+  mkdirSync(join(scratch, 'large', 'a'), { recursive: true });
+  mkdirSync(join(scratch, 'large', 'b'), { recursive: true });
+  const lines = [];
+  for (let i = 0, size = 0; size < 50 << 20; ++i) {
+    lines.push(`REM <&> line ${i}\r\n`);
+    size += lines.at(-1).length;
+  }
+  writeFileSync(join(scratch, 'large', 'a', 'big.vyr'), lines.join('') + 'oops\r\n');
+  writeFileSync(join(scratch, 'large', 'b', 'wide.vyr'), 'REM ' + '&'.repeat(10 << 20) + '\r\n');
+  spawnSync(render, ['--class', join(scratch, 'out-large'), join(scratch, 'large')]);
+
   // The page, and copies beside it (so that the pictures' links still hold) with a part away.
   const variants = [
     ['as written', html],
-    ['no listings', html.replace(/<(div|pre) class="listing[^"]*">[\s\S]*?<\/pre>(<\/div>)?\n/g, '')],
-    ['listings without line numbers', html.replace(/<span class="ln">[^<]*<\/span>/g, '')],
+    ['no listings', html.replace(/<div class="listing[^"]*">[\s\S]*?<\/pre><\/div><\/div>\n/g, '')],
+    ['listings without line numbers', html.replace(/<pre class="ln">[\s\S]*?<\/pre>/g, '')],
     ['no pictures', html.replace(/<a class="picture"[^>]*><img[^>]*><\/a>\n/g, '')],
     ['no style sheet', html.replace(/<style>[\s\S]*?<\/style>/, '')],
     ['every card laid out', html.replace(/\.card \{ content-visibility[^}]*\}/, '')],
+    ['a program of 50 MB', readFileSync(join(scratch, 'out-large', 'index.html'), 'utf8'), 'out-large'],
   ];
   const browser = await launch();
   try {
@@ -50,8 +63,8 @@ try {
     const cdp = await browser.context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-    for (const [name, text] of variants) {
-      const file = join(scratch, 'out', `bench-${variants.findIndex((v) => v[0] === name)}.html`);
+    for (const [name, text, folder = 'out'] of variants) {
+      const file = join(scratch, folder, `bench-${variants.findIndex((v) => v[0] === name)}.html`);
       writeFileSync(file, text);
       const open = [], task = [], style = [], layout = [];
       for (let i = 0; i < runs; ++i) {

@@ -36,6 +36,15 @@ function makeClass(root) {
   writeFileSync(join(root, 'class/learner10/日本語.vyr'), 'CIRCLE 100 100 50 4\r\n');
 }
 
+// A card's listing row by row as a reader sees it, each line's number (empty beside a note of
+// lines left out) before the line, from its two columns; columns of unequal rows fail.
+async function rowsOf(listing) {
+  const [numbers, lines] = await listing.evaluate((e) => [...e.querySelectorAll('pre')].map((pre) => pre.textContent));
+  const split = (text) => text.replace(/\n$/, '').split('\n');
+  assert.equal(split(numbers).length, split(lines).length, 'rows of numbers and of lines');
+  return split(numbers).map((number, i) => `${number.padStart(3)} ${split(lines)[i]}`);
+}
+
 // The file a file: link names, as the bytes of its path: a name need not be UTF-8.
 function fileOfLink(href) {
   const path = new URL(href).pathname;
@@ -84,16 +93,24 @@ test('the class page shows every program, links every picture and runs nothing',
     assert.deepEqual(await cards.locator('.status .word').allTextContents(),
                      ['正常', '読めない', 'エラー', '正常', '正常', '正常', '正常']);
     assert.equal(await cards.nth(2).locator('.error-line').textContent(), '  2行：命令の間違い');
-    assert.equal(await cards.nth(2).locator('.listing .bad').textContent(), '  2 OOPS');
+    assert.deepEqual(await cards.nth(2).locator('.listing .bad').allTextContents(), ['2', 'OOPS']);
     assert.equal(await cards.nth(1).locator('.reason').textContent(), 'ファイルがありません');
     assert.equal(await cards.nth(1).locator('img').count(), 0);
 
     // The listing with markup in it shows as text, line by line.
-    assert.equal(await cards.nth(4).locator('.listing').textContent(),
-                 "  1 REM <SCRIPT>DOCUMENT.TITLE='RAN'</SCRIPT>\n" +
-                 '  2 REM </PRE><IMG SRC=X ONERROR=ALERT(1)><H1>X</H1>\n' +
-                 '  3 CIRCLE 320 240 100 2\n' +
-                 '  4 TEXT 10 100 1 <B>&AMP;\n');
+    assert.deepEqual(await rowsOf(cards.nth(4).locator('.listing')), [
+      "  1 REM <SCRIPT>DOCUMENT.TITLE='RAN'</SCRIPT>",
+      '  2 REM </PRE><IMG SRC=X ONERROR=ALERT(1)><H1>X</H1>',
+      '  3 CIRCLE 320 240 100 2',
+      '  4 TEXT 10 100 1 <B>&AMP;',
+    ]);
+    // A selection of the listing copies its lines without their numbers.
+    assert.equal(await cards.nth(4).locator('.listing').evaluate((e) => {
+      getSelection().selectAllChildren(e);
+      return getSelection().toString();
+    }), "REM <SCRIPT>DOCUMENT.TITLE='RAN'</SCRIPT>\nREM </PRE><IMG SRC=X ONERROR=ALERT(1)><H1>X</H1>\n" +
+        'CIRCLE 320 240 100 2\nTEXT 10 100 1 <B>&AMP;');
+    await page.evaluate(() => getSelection().removeAllRanges());
     assert.equal(await page.locator('script, pre img, pre h1, body > h1 ~ h1').count(), 0);
 
     // Every card shows its own reduced picture and links the whole one; each link names the
@@ -144,6 +161,14 @@ test('a failing line far down a long listing is in view on its card, and the lis
     writeFileSync(join(root, 'class/a/long.vyr'), numbered(1000, 500));
     writeFileSync(join(root, 'class/a/middle.vyr'), numbered(60, 45));
     writeFileSync(join(root, 'class/a/short.vyr'), numbered(30, 3));
+    // Japanese in code page 932, a line as long as a line may be and a tab, before the failing line:
+    // each row of numbers still lies beside its line.
+    const mixed = Array.from({ length: 40 }, (_, i) => `REM line ${i + 1}`);
+    mixed[4] = 'REM \x93\xfa\x96\x7b\x8c\xea';  // 日本語
+    mixed[7] = 'REM ' + 'W'.repeat(300);
+    mixed[9] = 'REM a\tb';
+    mixed[29] = 'oops';
+    writeFileSync(join(root, 'class/a/mixed.vyr'), mixed.join('\r\n') + '\r\n', 'latin1');
     const run = spawnSync(render, ['--class', 'out', 'class/'], { cwd: root, encoding: 'utf8' });
     assert.equal(run.status, 1, run.stderr);
     const page = await browser.context.newPage();
@@ -154,16 +179,26 @@ test('a failing line far down a long listing is in view on its card, and the lis
                                                             '… 510〜1000 行目（491 行）は省略、全 1000 行 …'] },
       { path: 'class/a/middle.vyr', bad: 45, shown: 54, gaps: ['… 55〜60 行目（6 行）は省略、全 60 行 …'] },
       { path: 'class/a/short.vyr', bad: 3, shown: 30, gaps: [] },
+      { path: 'class/a/mixed.vyr', bad: 30, shown: 39, gaps: ['… 40〜40 行目（1 行）は省略、全 40 行 …'] },
     ];
     for (const c of cases) {
       const card = page.locator('article.card', { has: page.locator('h2', { hasText: c.path }) });
       await card.scrollIntoViewIfNeeded();
-      assert.equal(await card.locator('.listing .ln').count(), c.shown, c.path);
+      const rows = await rowsOf(card.locator('.listing'));
+      assert.equal(rows.filter((row) => /^ *\d+ /.test(row)).length, c.shown, c.path);
+      assert.deepEqual(rows.filter((row) => row.startsWith('    …')).map((row) => row.slice(4)), c.gaps, c.path);
+      assert.ok(rows.includes(`${String(c.bad).padStart(3)} OOPS`), c.path);
       assert.deepEqual(await card.locator('.listing .gap').allTextContents(), c.gaps, c.path);
-      assert.equal(await card.locator('.listing .bad').textContent(), `${String(c.bad).padStart(3)} OOPS`, c.path);
-      // Nothing scrolled the listing: the failing line is in its box as the page opened.
-      const [box, line] = await Promise.all([card.locator('.listing').boundingBox(), card.locator('.listing .bad').boundingBox()]);
+      assert.deepEqual(await card.locator('.listing .bad').allTextContents(), [String(c.bad), 'OOPS'], c.path);
+      // Nothing scrolled the listing: the failing line is in its box as the page opened, and
+      // its number beside it.
+      const [box, number, line] = await Promise.all([card.locator('.listing').boundingBox(),
+        card.locator('.listing pre.ln .bad').boundingBox(), card.locator('.listing pre:not(.ln) .bad').boundingBox()]);
       assert.ok(line.y >= box.y && line.y + line.height <= box.y + box.height, `${c.path}: ${JSON.stringify({ box, line })}`);
+      assert.ok(Math.abs(number.y - line.y) < 0.5 && number.x + number.width <= line.x, `${c.path}: ${JSON.stringify({ number, line })}`);
+      // Every row is one line high in both columns, so that each number lies beside its line.
+      const heights = await card.locator('.listing pre').evaluateAll((pres) => pres.map((pre) => pre.getBoundingClientRect().height));
+      assert.deepEqual(heights, [rows.length * 15, rows.length * 15], c.path);
     }
   } finally {
     await browser.close();

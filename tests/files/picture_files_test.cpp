@@ -271,10 +271,12 @@ TEST(EncodePng, IsAn8BitRgbImageWithoutInterlace) {
 
 TEST(EncodePng, DecodesToTheSamePixels) {
   const TSurface picture = TestPicture();
-  const TDecodedPng decoded = DecodePng(EncodePng(picture));
-  EXPECT_EQ(decoded.image.width, 641u);
-  EXPECT_EQ(decoded.image.height, 481u);
-  EXPECT_TRUE(decoded.pixels == PixelsOf(picture)) << "the pixels differ";
+  for (const auto encode : {EncodePng, EncodePngInRuns}) {
+    const TDecodedPng decoded = DecodePng(encode(picture));
+    EXPECT_EQ(decoded.image.width, 641u);
+    EXPECT_EQ(decoded.image.height, 481u);
+    EXPECT_TRUE(decoded.pixels == PixelsOf(picture)) << "the pixels differ";
+  }
 }
 
 TEST(EncodePng, ReportsTheLibrarysError) {

@@ -3,10 +3,11 @@
 // the report's cells, and a page for a class with one very large program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "card_picture.h"
@@ -69,6 +70,9 @@ TEST(CardPicture, KeepsEveryOnePixelLineAtHalfTheSize) {
       {"a thick line keeps its width", {"##..", "##..", "##..", "##.."}, {"#.", "#."}},
       {"of two colours the one farther from the ground", {"y...", ".b..", "....", "...."}, {"b.", ".."}},
       {"a line on a green ground", {"gggg", "gggg", "gggg", "####"}, {"gg", "##"}},
+      // Three colours of three pixels each about the first block: yellow, met first, is its
+      // ground, so the navy stands out from it.
+      {"of grounds of equal count the one met first", {"yn##", "ny##", "yn##", "####"}, {"n#", "y#"}},
       {"an odd edge, a line on the last row", {"...", "...", "###"}, {"..", "##"}},
       {"an odd edge, a line down the last column", {"..#", "..#", "..#"}, {".#", ".#"}},
       {"one pixel", {"#"}, {"#"}},
@@ -116,14 +120,74 @@ TEST(ClassPage, ALongListingShowsItsStartAndTheLinesAroundTheFailingOne) {
   }
 }
 
+// A row of a card's listing as a reader sees it, the numbers' column beside the lines': the
+// line's number (0 beside a note of lines left out) and the line as written in the page.
+struct TListingRow {
+  int number = 0;
+  bool numberMarked = false;
+  std::string line;
+};
+
+std::vector<std::string> RowsOf(std::string_view column) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < column.size();) {
+    const std::size_t end = column.find('\n', at);
+    rows.emplace_back(column.substr(at, end - at));
+    at = end == std::string_view::npos ? column.size() : end + 1;
+  }
+  return rows;
+}
+
+// Every listing of a card, or of a page, row by row; a listing whose columns differ in their
+// count of rows fails the test.
+std::vector<TListingRow> ListingRows(std::string_view html) {
+  static constexpr std::string_view kNumbers = "<pre class=\"ln\">", kLines = "</pre><pre>", kEnd = "</pre>";
+  static constexpr std::string_view kMark = "<mark class=\"bad\">", kUnmark = "</mark>";
+  std::vector<TListingRow> rows;
+  for (std::size_t at = html.find(kNumbers); at != std::string_view::npos; at = html.find(kNumbers, at)) {
+    const std::size_t numbersEnd = html.find(kLines, at);
+    const std::size_t linesEnd = html.find(kEnd, numbersEnd + kLines.size());
+    if (numbersEnd == std::string_view::npos || linesEnd == std::string_view::npos) {
+      ADD_FAILURE() << "a listing without both columns";
+      break;
+    }
+    const std::vector<std::string> numbers =
+        RowsOf(html.substr(at + kNumbers.size(), numbersEnd - at - kNumbers.size()));
+    const std::vector<std::string> lines =
+        RowsOf(html.substr(numbersEnd + kLines.size(), linesEnd - numbersEnd - kLines.size()));
+    EXPECT_EQ(numbers.size(), lines.size()) << "rows of numbers and of lines";
+    for (std::size_t k = 0; k < std::min(numbers.size(), lines.size()); ++k) {
+      TListingRow row;
+      std::string_view number = numbers[k];
+      if (number.starts_with(kMark) && number.ends_with(kUnmark)) {
+        row.numberMarked = true;
+        number = number.substr(kMark.size(), number.size() - kMark.size() - kUnmark.size());
+      }
+      if (!number.empty()) row.number = std::stoi(std::string(number));
+      row.line = lines[k];
+      rows.push_back(row);
+    }
+    at = linesEnd;
+  }
+  return rows;
+}
+
 // The line numbers of a card's listing, in order.
 std::vector<int> NumbersOnCard(const std::string& card) {
-  static const std::regex number("<span class=\"ln\"> *([0-9]+) </span>");
   std::vector<int> numbers;
-  for (std::sregex_iterator it(card.begin(), card.end(), number), end; it != end; ++it) {
-    numbers.push_back(std::stoi((*it)[1]));
+  for (const TListingRow& row : ListingRows(card)) {
+    if (row.number != 0) numbers.push_back(row.number);
   }
   return numbers;
+}
+
+// The rows whose line or number is marked as the failing one.
+std::vector<TListingRow> MarkedRows(const std::string& card) {
+  std::vector<TListingRow> marked;
+  for (const TListingRow& row : ListingRows(card)) {
+    if (row.numberMarked || row.line.find("<mark") != std::string::npos) marked.push_back(row);
+  }
+  return marked;
 }
 
 TEST(ClassPage, ACardSaysWhatItLeavesOut) {
@@ -141,7 +205,21 @@ TEST(ClassPage, ACardSaysWhatItLeavesOut) {
   for (int i = 1; i <= 280; ++i) expected.push_back(i);
   for (int i = 490; i <= 509; ++i) expected.push_back(i);
   EXPECT_EQ(NumbersOnCard(card), expected);
-  EXPECT_NE(card.find("<mark class=\"bad\"><span class=\"ln\">500 </span>REM 500</mark>"), std::string::npos);
+  // The failing line is marked, and numbered, in both columns of its row, and no other.
+  const std::vector<TListingRow> marked = MarkedRows(card);
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0].number, 500);
+  EXPECT_TRUE(marked[0].numberMarked);
+  EXPECT_EQ(marked[0].line, "<mark class=\"bad\">REM 500</mark>");
+  // Each note of what is left out is a row of its own, with no number beside it.
+  const std::vector<TListingRow> rows = ListingRows(card);
+  ASSERT_EQ(rows.size(), 302u);
+  EXPECT_EQ(rows[279].number, 280);
+  EXPECT_EQ(rows[280].number, 0);
+  EXPECT_EQ(rows[280].line.find("<span class=\"gap\">… 281〜489 行目"), 0u) << rows[280].line;
+  EXPECT_EQ(rows[281].number, 490);
+  EXPECT_EQ(rows[301].number, 0);
+  EXPECT_EQ(rows[9].line.find(std::string(255, 'A') + "<span class=\"gap\">"), 0u);
   EXPECT_NE(card.find("… 281〜489 行目（209 行）は省略、全 1000 行 …"), std::string::npos);
   EXPECT_NE(card.find("… 510〜1000 行目（491 行）は省略、全 1000 行 …"), std::string::npos);
   EXPECT_NE(card.find(std::string(255, 'A') + "<span class=\"gap\"> …（この行の残り 47 バイトは省略）"),
@@ -272,7 +350,9 @@ TEST(ClassPage, AVeryLargeProgramKeepsThePageSmall) {
   const std::string page = testing::ReadBytes(root / "out/index.html");
   EXPECT_LT(page.size(), 5u << 20);
   EXPECT_EQ(NumbersOnCard(page).size(), 300u + 1u);
-  EXPECT_NE(page.find("<mark class=\"bad\">"), std::string::npos);
+  const std::vector<TListingRow> marked = MarkedRows(page);
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked[0].line, "<mark class=\"bad\">OOPS</mark>");
 }
 
 }  // namespace

@@ -113,7 +113,10 @@ TEST(ClassPage, EscapesEverythingAProgramBrings) {
   const std::string card = Card(o, listing);
   EXPECT_EQ(card.find("<script"), std::string::npos);
   EXPECT_EQ(card.find("</PRE>"), std::string::npos);
-  EXPECT_NE(card.find("<mark class=\"bad\"><span class=\"ln\">  2 </span>&lt;/PRE&gt;</mark>"), std::string::npos)
+  // The listing's two columns, the numbers and the lines: line 2 is marked in both.
+  EXPECT_NE(card.find("<pre class=\"ln\">1\n<mark class=\"bad\">2</mark>\n</pre>"
+                      "<pre>REM &lt;SCRIPT&gt;\n<mark class=\"bad\">&lt;/PRE&gt;</mark>\n</pre>"),
+            std::string::npos)
       << card;
   EXPECT_NE(card.find("href=\"x/%3Cb%3E.png\""), std::string::npos);
 }

@@ -386,7 +386,7 @@ void TClassRun::Save(const TEntry& entry, TPicture& picture, TDone& done) const 
     const std::vector<std::uint8_t> encoded = options_.format->encode(picture.Get());
     folder_.WriteFile(entry.picture, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
     if (!entry.card.empty()) {
-      const std::vector<std::uint8_t> card = EncodePng(CardPicture(picture.Get()));
+      const std::vector<std::uint8_t> card = EncodePngInRuns(CardPicture(picture.Get()));
       folder_.WriteFile(entry.card, std::string_view(reinterpret_cast<const char*>(card.data()), card.size()));
       o.cardLink = PercentEncodePath(entry.card);
     }

@@ -2,7 +2,6 @@
 #include "class_page.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "codec.h"
 #include "types.h"
@@ -65,48 +64,55 @@ bool HasPicture(TClassStatus status) {
 
 std::string Number(int n) { return std::to_string(n); }
 
-// The line number as the error window writes it, in a field of three.
-std::string LineNumber(int n) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%3d", n);
-  return buffer;
-}
-
 // A line of the listing is cut here on the card: one line of a program can be the whole of a
 // file of many megabytes, and the language's own texts are no longer than this.
 constexpr std::size_t kShownLineBytes = 255;
 
-// The listing's lines as the card shows them: each line cut, the failing one marked.
-void AppendLines(std::string& card, std::span<const std::string> listing, TLineRange range, int errorLine) {
-  for (int number = range.first; number <= range.last; ++number) {
-    const std::string& line = listing[static_cast<std::size_t>(number) - 1];
-    const bool bad = number == errorLine;
-    if (bad) card.append("<mark class=\"bad\">");
-    card.append("<span class=\"ln\">").append(LineNumber(number)).append(" </span>");
-    const std::string_view shown = CutWhole(line, kShownLineBytes);
-    card.append(EscapeHtml(Cp932ToUtf8(shown)));
-    if (shown.size() < line.size()) {
-      card.append("<span class=\"gap\"> …（この行の残り ").append(Number(static_cast<int>(line.size() - shown.size())));
-      card.append(" バイトは省略）</span>");
-    }
-    if (bad) card.append("</mark>");
-    card.push_back('\n');
-  }
-}
+// A card's listing is two columns side by side, one row a line: the line numbers in one
+// element of their own, and the lines. An element for each line's number made the numbers
+// half of a large class's page and most of the time it took to open; a column of its own
+// also keeps the numbers out of a copied selection. The gaps' notes are rows of the lines
+// with an empty row beside them, and the failing line is marked in both columns.
+struct TListingColumns {
+  std::string numbers, lines;
 
-// The line that says which lines of the listing the card leaves out.
-void AppendGap(std::string& card, int first, int last, int count) {
-  card.append("<span class=\"gap\">… ").append(Number(first)).append("〜").append(Number(last));
-  card.append(" 行目（").append(Number(last - first + 1)).append(" 行）は省略、全 ").append(Number(count));
-  card.append(" 行 …</span>\n");
-}
+  void Append(std::span<const std::string> listing, TLineRange range, int errorLine) {
+    for (int number = range.first; number <= range.last; ++number) {
+      const std::string& line = listing[static_cast<std::size_t>(number) - 1];
+      const bool bad = number == errorLine;
+      if (bad) {
+        numbers.append("<mark class=\"bad\">").append(Number(number)).append("</mark>\n");
+        lines.append("<mark class=\"bad\">");
+      } else {
+        numbers.append(Number(number)).push_back('\n');
+      }
+      const std::string_view shown = CutWhole(line, kShownLineBytes);
+      lines.append(EscapeHtml(Cp932ToUtf8(shown)));
+      if (shown.size() < line.size()) {
+        lines.append("<span class=\"gap\"> …（この行の残り ")
+            .append(Number(static_cast<int>(line.size() - shown.size())));
+        lines.append(" バイトは省略）</span>");
+      }
+      if (bad) lines.append("</mark>");
+      lines.push_back('\n');
+    }
+  }
+
+  // The row that says which lines of the listing the card leaves out.
+  void AppendGap(int first, int last, int count) {
+    numbers.push_back('\n');
+    lines.append("<span class=\"gap\">… ").append(Number(first)).append("〜").append(Number(last));
+    lines.append(" 行目（").append(Number(last - first + 1)).append(" 行）は省略、全 ").append(Number(count));
+    lines.append(" 行 …</span>\n");
+  }
+};
 
 // Everything the page looks like. No script, no web font, nothing from the network: the page
 // must show the same opened straight from a USB stick. The policy below lets it load nothing
 // but its pictures, so that even a slip in the escaping could run nothing. Most of the time a
-// large class's page takes to open goes to the listings' style and layout, so the cards out
-// of view are not laid out until they are scrolled to (content-visibility); what is left is
-// mostly parsing the listings.
+// large class's page takes to open went to the listings' style and layout, so the cards out
+// of view are not laid out until they are scrolled to (content-visibility), and then to
+// parsing an element for each line's number, so the numbers are one column of text a card.
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html lang="ja">
 <head>
@@ -138,8 +144,9 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 .hint { color: #205080; }
 .listing { margin: 6px 0 0; max-height: 300px; overflow: auto; background: #fafae6; border: 1px solid #e0e0c0; padding: 4px; }
 .listing.from-end { display: flex; flex-direction: column-reverse; }
+.listing .rows { display: flex; width: max-content; min-width: 100%; }
 .listing pre { margin: 0; font-family: "IPAGothic", "MS Gothic", monospace; font-size: 12px; line-height: 15px; }
-.listing .ln { color: #888; user-select: none; }
+.listing pre.ln { flex: none; min-width: 3ch; padding-right: 1ch; text-align: right; color: #888; user-select: none; }
 .listing .bad { background: #ffd0d0; color: inherit; }
 .listing .gap { color: #707070; font-style: italic; }
 /* A card's own picture is 321 pixels wide and shown at that size: on a narrow screen the
@@ -302,15 +309,17 @@ std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
     // A listing that ends at its failing line opens scrolled to its end, so that the line is
     // in view without a script to scroll it there.
     const bool fromEnd = o.errorLine > kLinesInView && o.errorLine <= count;
-    card.append(fromEnd ? "<div class=\"listing from-end\"><pre>" : "<div class=\"listing\"><pre>");
+    TListingColumns columns;
     int next = 1;
     for (const TLineRange& range : shown) {
-      if (range.first > next) AppendGap(card, next, range.first - 1, count);
-      AppendLines(card, listing, range, o.errorLine);
+      if (range.first > next) columns.AppendGap(next, range.first - 1, count);
+      columns.Append(listing, range, o.errorLine);
       next = range.last + 1;
     }
-    if (next <= count) AppendGap(card, next, count, count);
-    card.append("</pre></div>\n");
+    if (next <= count) columns.AppendGap(next, count, count);
+    card.append(fromEnd ? "<div class=\"listing from-end\">" : "<div class=\"listing\">");
+    card.append("<div class=\"rows\"><pre class=\"ln\">").append(columns.numbers).append("</pre><pre>");
+    card.append(columns.lines).append("</pre></div></div>\n");
   }
   card.append("</article>\n");
   return card;

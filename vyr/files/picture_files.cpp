@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -74,6 +75,7 @@ struct TPngJob {
   png_structp png;
   png_infop info;
   const TSurface* surface;
+  bool inRuns;
   char message[256];
 };
 
@@ -111,6 +113,7 @@ bool CompressPng(TPngJob& job, std::vector<std::uint8_t>& out) {
   // 21 KB; level 2 with the Up filter alone takes 4.3 ms for 31 KB, and faster levels or
   // other filters gain under 3 % more.
   png_set_compression_level(job.png, 2);
+  if (job.inRuns) png_set_compression_strategy(job.png, Z_RLE);
   png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(job.png, job.info);
   for (int row = 0; row < surface.Height(); ++row) {
@@ -149,9 +152,12 @@ std::vector<std::uint8_t> EncodeJpeg(const TSurface& surface) {
   return out;
 }
 
-std::vector<std::uint8_t> EncodePng(const TSurface& surface) {
+namespace {
+
+std::vector<std::uint8_t> EncodePngJob(const TSurface& surface, bool inRuns) {
   TPngJob job{};
   job.surface = &surface;
+  job.inRuns = inRuns;
   job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, LeavePng, IgnorePngWarning);
   if (job.png != nullptr) job.info = png_create_info_struct(job.png);
   if (job.info == nullptr) {
@@ -164,6 +170,12 @@ std::vector<std::uint8_t> EncodePng(const TSurface& surface) {
   if (!done) throw TVyrError(file_msg::PngError(job.message));
   return out;
 }
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const TSurface& surface) { return EncodePngJob(surface, false); }
+
+std::vector<std::uint8_t> EncodePngInRuns(const TSurface& surface) { return EncodePngJob(surface, true); }
 
 void WriteBmpFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodeBmp(surface)); }
 

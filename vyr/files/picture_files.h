@@ -21,6 +21,11 @@ std::vector<std::uint8_t> EncodeJpeg(const TSurface& surface);
 // 8-bit RGB PNG without interlacing, compressed for speed (zlib level 2, the Up filter). Throws TVyrError "PNG エラー:
 // %s" with the library's message.
 std::vector<std::uint8_t> EncodePng(const TSurface& surface);
+// The same picture with the filtered rows packed in runs of one byte only (zlib's run-length
+// strategy), which on a small picture of flat fills and one-pixel lines, such as a class
+// page's card, gives a file a tenth smaller in no more time (measured on the cards of
+// bench/class_bench's class). It decodes to the same pixels.
+std::vector<std::uint8_t> EncodePngInRuns(const TSurface& surface);
 
 // Each encodes the whole file in memory first, then replaces the file safely (see
 // safe_file.h), so that an encoder error leaves an existing file as it was.
