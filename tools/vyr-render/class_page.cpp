@@ -36,6 +36,7 @@ std::string_view StatusNote(TClassStatus status) {
     case TClassStatus::csSkipped: return "実行していません";
     case TClassStatus::csOutside: return "クラスのフォルダーの外を指しています";
     case TClassStatus::csFailed: return "絵を保存できません";
+    case TClassStatus::csMissing: return "提出がありません";
   }
   return "";
 }
@@ -50,13 +51,15 @@ std::string_view PageStatusWord(TClassStatus status) {
     case TClassStatus::csSkipped: return "対象外";
     case TClassStatus::csOutside: return "フォルダー外";
     case TClassStatus::csFailed: return "保存失敗";
+    case TClassStatus::csMissing: return "未提出";
   }
   return "";
 }
 
 // The entries that were found but never run: no picture, no listing, no line.
 bool NotRun(TClassStatus status) {
-  return status == TClassStatus::csUnreadable || status == TClassStatus::csSkipped || status == TClassStatus::csOutside;
+  return status == TClassStatus::csUnreadable || status == TClassStatus::csSkipped ||
+         status == TClassStatus::csOutside || status == TClassStatus::csMissing;
 }
 
 bool HasPicture(TClassStatus status) {
@@ -64,6 +67,21 @@ bool HasPicture(TClassStatus status) {
 }
 
 std::string Number(int n) { return std::to_string(n); }
+
+// Whose card it is, by the roster's names.
+void AppendLearner(std::string& card, const TClassOutcome& o) {
+  std::string names;
+  for (const std::string& learner : o.learners) names.append(names.empty() ? "" : "、").append(EscapeHtml(learner));
+  switch (o.rosterMark) {
+    case TRosterMark::rmNoRoster: return;
+    case TRosterMark::rmLearner: card.append("<p class=\"learner\">名簿：").append(names); break;
+    case TRosterMark::rmTie:
+      card.append("<p class=\"learner tie\">名簿の同じ名前の人に当たります：").append(names);
+      break;
+    case TRosterMark::rmNobody: card.append("<p class=\"learner nobody\">名簿のだれにも当たりません"); break;
+  }
+  card.append("</p>\n");
+}
 
 // The line number as the error window writes it, in a field of three.
 std::string LineNumber(int n) {
@@ -165,6 +183,7 @@ std::string_view StatusWord(TClassStatus status) {
     case TClassStatus::csSkipped: return "skipped";
     case TClassStatus::csOutside: return "outside";
     case TClassStatus::csFailed: return "failed";
+    case TClassStatus::csMissing: return "missing";
   }
   return "";
 }
@@ -279,6 +298,7 @@ std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
   card.append("<h2 class=\"path\">").append(path).append("</h2>\n");
   card.append("<p class=\"status\"><span class=\"word\">").append(PageStatusWord(o.status)).append("</span> ");
   card.append(StatusNote(o.status)).append("</p>\n");
+  AppendLearner(card, o);
   card.append(kGroupSlot);
   if (HasPicture(o.status)) {
     const std::string link = EscapeHtml(o.link);
