@@ -34,7 +34,13 @@ struct TZipEntry {
   std::uint16_t flags = 0;  // bit 11: the name is UTF-8
   std::uint32_t unixMode = 0100644;
   std::uint32_t declaredSize = 0xFFFFFFFF;  // the size the headers give; the data's own when left
+  std::string unicodePath = {};             // an Info-ZIP Unicode path field's UTF-8 name, if any
 };
+
+std::uint32_t Crc(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
 
 void Put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -48,8 +54,15 @@ void Put32(std::string& out, std::uint32_t v) {
 std::string Zip(const std::vector<TZipEntry>& entries) {
   std::string out, directory;
   for (const TZipEntry& e : entries) {
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
+    const std::uint32_t crc = Crc(e.data);
+    std::string extra;
+    if (!e.unicodePath.empty()) {
+      Put16(extra, 0x7075);
+      Put16(extra, static_cast<std::uint32_t>(5 + e.unicodePath.size()));
+      extra.push_back(1);
+      Put32(extra, Crc(e.name));
+      extra += e.unicodePath;
+    }
     const std::uint32_t size =
         e.declaredSize != 0xFFFFFFFF ? e.declaredSize : static_cast<std::uint32_t>(e.data.size());
     const auto offset = static_cast<std::uint32_t>(out.size());
@@ -63,8 +76,9 @@ std::string Zip(const std::vector<TZipEntry>& entries) {
     Put32(out, size);
     Put32(out, size);
     Put16(out, static_cast<std::uint32_t>(e.name.size()));
-    Put16(out, 0);
+    Put16(out, static_cast<std::uint32_t>(extra.size()));
     out += e.name;
+    out += extra;
     out += e.data;
 
     Put32(directory, 0x02014b50);
@@ -78,13 +92,14 @@ std::string Zip(const std::vector<TZipEntry>& entries) {
     Put32(directory, size);
     Put32(directory, size);
     Put16(directory, static_cast<std::uint32_t>(e.name.size()));
-    Put16(directory, 0);  // extra
+    Put16(directory, static_cast<std::uint32_t>(extra.size()));
     Put16(directory, 0);  // comment
     Put16(directory, 0);  // disk
     Put16(directory, 0);  // internal attributes
     Put32(directory, e.unixMode << 16);
     Put32(directory, offset);
     directory += e.name;
+    directory += extra;
   }
   const auto directoryOffset = static_cast<std::uint32_t>(out.size());
   out += directory;
@@ -141,7 +156,9 @@ TEST(ClassArchive, NamesInEachEncodingAndEntriesThatMustNotRun) {
                                {"\x8E\x52\x93\x63\x91\xBE\x98\x59\\\x83\x5C\x83\x89.vyr", std::string(kDraws)},
                                {"sato/\xE7\xB5\xB5.vyr", std::string(kFails), 0x0800},  // UTF-8 with the flag
                                {"suzuki/\xE5\x9B\xB3.vyr", std::string(kDraws)},  // UTF-8 without it, as a Mac writes
-                               {"bad\xFF\xFE/x.vyr", std::string(kDraws)},        // neither: escaped
+                               // A Unicode path field names it, whatever the name's own bytes.
+                               {"kimura/\x93\xFA.vyr", std::string(kDraws), 0, 0100644, 0xFFFFFFFF, "kimura/月.vyr"},
+                               {"bad\xFF\xFE/x.vyr", std::string(kDraws)},  // neither: escaped
                                {"../evil.vyr", std::string(kDraws)},
                                {"C:\\x.vyr", std::string(kDraws)},
                                {"/abs.vyr", std::string(kDraws)},
@@ -157,6 +174,7 @@ TEST(ClassArchive, NamesInEachEncodingAndEntriesThatMustNotRun) {
       {"class/山田太郎/ソラ.vyr", "ok,"},
       {"class/sato/絵.vyr", "error,設定値が足りません"},
       {"class/suzuki/図.vyr", "ok,"},
+      {"class/kimura/月.vyr", "ok,"},
       {"class/bad\xEF\x9F\xBF\xEF\x9F\xBE/x.vyr", "ok,"},
       {"class/../evil.vyr", "skipped,名前に .. があるので、読んでいません"},
       {"class/C:/x.vyr", "skipped,名前にドライブ名があるので、読んでいません"},

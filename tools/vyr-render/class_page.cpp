@@ -146,6 +146,7 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 .card.empty { border-left-color: #4070c0; }
 .card.skipped, .card.outside { border-left-color: #808080; }
 .card.unreadable, .card.failed { border-left-color: #c02020; }
+.card.missing { border-left-color: #c08000; }
 .card h2 { font-size: 14px; margin: 0 0 4px; overflow-wrap: anywhere; }
 .status { margin: 0 0 6px; font-size: 13px; }
 .status .word { font-weight: bold; }
@@ -154,6 +155,8 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 .picture img.own { width: 321px; max-width: none; height: 241px; aspect-ratio: auto; }
 .error-line, .reason, .hint { margin: 6px 0; font-family: "IPAGothic", "MS Gothic", monospace; white-space: pre-wrap; color: #b00000; overflow-wrap: anywhere; }
 .hint { color: #205080; }
+.learner { margin: 6px 0; font-weight: bold; }
+.learner.nobody, .learner.tie { color: #b00000; }
 .listing { margin: 6px 0 0; max-height: 300px; overflow: auto; background: #fafae6; border: 1px solid #e0e0c0; padding: 4px; }
 .listing.from-end { display: flex; flex-direction: column-reverse; }
 .listing pre { margin: 0; font-family: "IPAGothic", "MS Gothic", monospace; font-size: 12px; line-height: 15px; }
