@@ -350,6 +350,11 @@ TEST(ClassRoster, EachCardNamesItsLearnerAndEachMissingLearnerHasARow) {
                            "<span class=\"word\">未提出</span>"}) {
     EXPECT_NE(page.find(mark), std::string::npos) << mark;
   }
+  // A roster that cannot be read stops the run before anything runs.
+  const testing::TCommandResult noRoster = RunIn(root, {"--class", "out2", "--roster", "gone.txt", "class.zip"});
+  EXPECT_EQ(noRoster.status, 2);
+  EXPECT_NE(noRoster.err.find("cannot read the roster 'gone.txt'"), std::string::npos) << noRoster.err;
+  EXPECT_FALSE(fs::exists(root / "out2"));
   // Without --roster nothing of it shows.
   const testing::TCommandResult plain = RunIn(root, {"--class", "out", "class.zip"});
   EXPECT_EQ(plain.status, 1) << plain.err;
