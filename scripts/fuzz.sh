@@ -14,7 +14,7 @@ seconds=${1:-30}
 case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;; esac
 
 cmake --preset fuzz ${VYR_WERROR:+-DVYR_WERROR=$VYR_WERROR} >/dev/null
-cmake --build --preset fuzz --target run_fuzzer program_file_fuzzer
+cmake --build --preset fuzz --target run_fuzzer program_file_fuzzer archive_fuzzer
 
 artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
@@ -22,7 +22,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for name in run program_file; do
+for name in run program_file archive; do
   echo "== ${name}_fuzzer for ${seconds}s"
   cp -r "fuzz/corpus/$name" "$work/$name"
   # -timeout: one input that takes this long counts as a hang; -rss_limit_mb: so does one

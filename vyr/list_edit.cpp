@@ -149,8 +149,8 @@ std::string TListEdit::ListingBytes() const {
 }
 
 void TListEdit::SetListing(std::string_view cp932) {
+  if (!vyr::FitsTheEditor(cp932)) ThrowLimit();
   const QString text = ListText(cp932);
-  if (text.size() > kListCapacity || LongestLine(text) > kLineCapacity) ThrowLimit();
   // A new text starts a new history; recording the old one for undo only costs time.
   document()->setUndoRedoEnabled(false);
   setPlainText(text);

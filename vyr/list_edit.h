@@ -10,13 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "program_file.h"
+
 class QTextBlock;
 
-// The most characters the list holds, and the most one line of it holds. Far above any
-// program a learner writes (the interpreter reads 255 bytes of a line), and low enough that
-// opening, typing and running stay quick: the work of each key grows with its line's length.
-inline constexpr qsizetype kListCapacity = 16 * 1024 * 1024;
-inline constexpr qsizetype kLineCapacity = 64 * 1024;
+// The most characters the list holds, and the most one line of it holds: the rule a program
+// file is held to (see program_file.h), which the class mode shares. The interpreter reads
+// 255 bytes of a line; the work of each key grows with its line's length.
+inline constexpr qsizetype kListCapacity = static_cast<qsizetype>(vyr::kProgramCharacterLimit);
+inline constexpr qsizetype kLineCapacity = static_cast<qsizetype>(vyr::kProgramLineLimit);
 
 class TListEdit : public QPlainTextEdit {
   Q_OBJECT

@@ -12,6 +12,7 @@
 
 #include "card_picture.h"
 #include "class_page.h"
+#include "program_file.h"
 #include "run_command.h"
 #include "scratch_folder.h"
 #include "surface.h"
@@ -336,12 +337,13 @@ TEST(ClassPage, AVeryLargeProgramKeepsThePageSmall) {
   fs::create_directories(root / "class/a");
   fs::create_directories(root / "class/b");
   {
+    // The largest programs the editor opens: near its limit of characters, and of one line.
     std::string big;
-    big.reserve(51 << 20);
-    for (int i = 0; big.size() < (50u << 20); ++i) big += "REM <&> line " + std::to_string(i) + "\r\n";
+    big.reserve(kProgramCharacterLimit);
+    while (big.size() < kProgramCharacterLimit - 64) big += "REM <&> line " + std::to_string(big.size()) + "\r\n";
     big += "oops\r\n";
     testing::WriteBytes(root / "class/a/big.vyr", big);
-    testing::WriteBytes(root / "class/b/wide.vyr", "REM " + std::string(10 << 20, '&') + "\r\n");
+    testing::WriteBytes(root / "class/b/wide.vyr", "REM " + std::string(kProgramLineLimit - 4, '&') + "\r\n");
   }
   testing::TCommandOptions options;
   options.folder = root.string();

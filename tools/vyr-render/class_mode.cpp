@@ -27,6 +27,7 @@
 #include <thread>
 #include <utility>
 
+#include "archive_reader.h"
 #include "card_picture.h"
 #include "class_page.h"
 #include "class_paths.h"
@@ -35,6 +36,7 @@
 #include "files.h"
 #include "lang.h"
 #include "output_folder.h"
+#include "roster.h"
 #include "utf8.h"
 
 namespace vyr::render {
@@ -50,6 +52,8 @@ constexpr std::string_view kMisnamedReason = "名前が .vyr で終わってい�
 constexpr std::string_view kOutsideReason = "クラスのフォルダーの外を指すリンクなので、読んでいません";
 constexpr std::string_view kUnreadableFolderReason = "フォルダーを読めません";
 constexpr std::string_view kUtf8Hint = "UTF-8 で保存されたファイルのようです";
+constexpr std::string_view kTooLargeReason = "エディターで開ける大きさを超えています";
+constexpr std::string_view kOutsideOutdirReason = "絵の名前が出力フォルダーの外を指すので、読んでいません";
 
 // A failure as one line: what could not be done, and the system's reason where it gave one.
 std::string FailureText(const TVyrError& e) {
@@ -92,6 +96,8 @@ struct TEntry {
   TFoundEntry found;
   std::string picture;  // relative to OUTDIR, for a program
   std::string card;     // its card's picture, empty when the name would be too long
+  TRosterMark rosterMark = TRosterMark::rmNoRoster;
+  std::vector<std::string> learners;
 };
 
 // One entry after it was read, run and saved: its row and card, and the line that names it
@@ -288,6 +294,8 @@ TDone TClassRun::NotRun(std::size_t k) const {
   TClassOutcome& o = done.outcome;
   o.index = k;
   o.program = DisplayPath(found.path);
+  o.rosterMark = entries_[k].rosterMark;
+  o.learners = entries_[k].learners;
   switch (found.kind) {
     case TEntryKind::ekUnreadableFolder:
       o.status = TClassStatus::csUnreadable;
@@ -297,6 +305,19 @@ TDone TClassRun::NotRun(std::size_t k) const {
     case TEntryKind::ekLinkedFolder:
       o.status = TClassStatus::csSkipped;
       o.message = kLinkedFolderReason;
+      break;
+    case TEntryKind::ekUnreadable:
+      o.status = TClassStatus::csUnreadable;
+      o.message = found.reason;
+      done.complaint = "cannot read '" + o.program + "': " + o.message;
+      break;
+    case TEntryKind::ekSkipped:
+      o.status = TClassStatus::csSkipped;
+      o.message = found.reason;
+      break;
+    case TEntryKind::ekMissing:
+      o.status = TClassStatus::csMissing;
+      o.program = found.path;
       break;
     default:
       o.status = TClassStatus::csSkipped;
@@ -308,10 +329,17 @@ TDone TClassRun::NotRun(std::size_t k) const {
 }
 
 // The program's bytes, or nothing with the row saying why: a link is read only where it
-// leads to a file under the programs' common folder.
+// leads to a file under the programs' common folder, and a program larger than the editor
+// opens is not run.
 std::optional<std::string> TClassRun::Read(std::size_t k, TDone& done) const {
   TClassOutcome& o = done.outcome;
-  const std::string& path = entries_[k].found.path;
+  const TFoundEntry& found = entries_[k].found;
+  if (found.bytes) {
+    // An archive's program, read and bounded with its archive.
+    if (LooksSavedAsUtf8(*found.bytes)) o.hint = kUtf8Hint;
+    return *found.bytes;
+  }
+  const std::string& path = found.path;
   struct stat info {};
   const bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
   TFileDescriptor file(link ? OpenBeneath(common_, fs::absolute(path).lexically_normal().lexically_relative(common_))
@@ -319,6 +347,14 @@ std::optional<std::string> TClassRun::Read(std::size_t k, TDone& done) const {
   try {
     if (!file.IsOpen()) throw TVyrError(path, errno);
     std::string bytes = ReadProgramBytes(file.Get(), path);
+    if (!FitsTheEditor(bytes)) {
+      o.picture.clear();
+      o.link.clear();
+      o.status = TClassStatus::csUnreadable;
+      o.message = kTooLargeReason;
+      done.complaint = "cannot read '" + o.program + "': larger than the editor opens";
+      return std::nullopt;
+    }
     if (LooksSavedAsUtf8(bytes)) o.hint = kUtf8Hint;
     return bytes;
   } catch (const TVyrError& e) {
@@ -344,6 +380,8 @@ TDone TClassRun::Process(std::size_t k) const {
   TClassOutcome& o = done.outcome;
   o.index = k;
   o.program = DisplayPath(entry.found.path);
+  o.rosterMark = entry.rosterMark;
+  o.learners = entry.learners;
   o.picture = entry.picture;
   o.link = PercentEncodePath(entry.picture);
 
@@ -506,7 +544,7 @@ bool TClassRun::Run(TClassSummary& summary) {
 std::string SummaryLine(const TClassSummary& summary, const std::string& page) {
   constexpr TClassStatus kOrder[] = {TClassStatus::csOk,         TClassStatus::csError,   TClassStatus::csEmpty,
                                      TClassStatus::csUnreadable, TClassStatus::csSkipped, TClassStatus::csOutside,
-                                     TClassStatus::csFailed};
+                                     TClassStatus::csFailed,     TClassStatus::csMissing};
   std::string line = std::to_string(summary.programs) + (summary.programs == 1 ? " entry" : " entries");
   const char* between = ": ";
   for (const TClassStatus status : kOrder) {
@@ -520,6 +558,60 @@ std::string SummaryLine(const TClassSummary& summary, const std::string& page) {
 
 std::string RunTime(std::time_t when) { return LocalTimeText(when, "%Y-%m-%d %H:%M"); }
 
+// Whether a picture's name, relative to OUTDIR, names a file under it: names from an
+// archive's entries are checked before they become names, and again here, once made.
+bool StaysBelow(const std::string& picture) {
+  if (picture.empty() || picture.front() == '/') return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = picture.find('/', start);
+    const std::string_view part =
+        std::string_view(picture).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// The name a learner's hand-in is known by below the common folder: its top-level folder,
+// or for a file right in it, its name without ".vyr" and what a misnamed one has after it.
+std::string HandInName(const std::string& path, const std::string& common) {
+  const std::string relative = fs::absolute(fs::path(path)).lexically_normal().lexically_relative(common).string();
+  const std::size_t slash = relative.find('/');
+  if (slash != std::string::npos) return DisplayPath(relative.substr(0, slash));
+  std::string name = relative;
+  for (std::size_t end = name.size(); end >= 4; --end) {
+    if (HasProgramExtension(std::string_view(name).substr(0, end))) {
+      name.resize(end - 4);
+      break;
+    }
+  }
+  return DisplayPath(name);
+}
+
+// Each entry marked with its learner, and a row for each learner with none.
+void MatchRoster(const TRoster& roster, const std::string& common, std::vector<TEntry>& entries) {
+  std::vector<bool> handedIn(roster.Lines().size(), false);
+  for (TEntry& entry : entries) {
+    const std::vector<std::size_t> learners = roster.Match(HandInName(entry.found.path, common));
+    entry.rosterMark = learners.empty()      ? TRosterMark::rmNobody
+                       : learners.size() > 1 ? TRosterMark::rmTie
+                                             : TRosterMark::rmLearner;
+    for (const std::size_t k : learners) {
+      handedIn[k] = true;
+      entry.learners.push_back(roster.Lines()[k]);
+    }
+  }
+  for (std::size_t k = 0; k < handedIn.size(); ++k) {
+    if (handedIn[k]) continue;
+    TEntry missing;
+    missing.found.path = roster.Lines()[k];
+    missing.found.kind = TEntryKind::ekMissing;
+    missing.rosterMark = TRosterMark::rmLearner;
+    missing.learners = {roster.Lines()[k]};
+    entries.push_back(std::move(missing));
+  }
+}
+
 // The entries with their pictures' names; throws TClassUsageError for what the command line
 // gets wrong.
 std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::string>& programFolders,
@@ -529,16 +621,24 @@ std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::strin
   std::vector<std::string> programs;
   std::vector<std::string> everything;
   for (const TFoundEntry& f : found) {
-    everything.push_back(f.path);
     if (f.kind == TEntryKind::ekProgram) programs.push_back(f.path);
+    // An archive's entries lie in no folder of the disk, and one that is not run may have a
+    // name that leads out of its archive's: the archive's folder stands for them all below.
+    if (f.bytes || !f.reason.empty()) continue;
+    everything.push_back(f.path);
     const std::string parent = fs::path(f.path).parent_path().string();
     programFolders.push_back(parent.empty() ? "." : parent);
   }
   for (const std::string& argument : options.arguments) {
     struct stat info {};
-    if (stat(argument.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (stat(argument.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
       programFolders.push_back(argument);
       everything.push_back(argument + "/x");  // a name inside it, whose folder is the argument
+    } else if (IsArchiveName(argument)) {
+      const std::string parent = fs::path(argument).parent_path().string();
+      programFolders.push_back(parent.empty() ? "." : parent);
+      everything.push_back(ArchiveFolder(argument) + "/x");
     }
   }
   common = CommonFolder(everything);
@@ -551,9 +651,17 @@ std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::strin
   std::vector<TEntry> entries;
   std::size_t p = 0;
   for (const TFoundEntry& f : found) {
-    TEntry entry{f, {}, {}};
+    TEntry entry;
+    entry.found = f;
     if (f.kind == TEntryKind::ekProgram) {
       entry.picture = pictures[p++];
+      if (!StaysBelow(entry.picture)) {
+        entry.found.kind = TEntryKind::ekSkipped;
+        entry.found.reason = kOutsideOutdirReason;
+        entry.picture.clear();
+        entries.push_back(std::move(entry));
+        continue;
+      }
       const std::string card = CardPictureName(entry.picture, options.format->extensions.front());
       const std::size_t slash = card.rfind('/');
       // A name near the system's limit has its picture without a card picture of its own.
@@ -561,6 +669,7 @@ std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::strin
     }
     entries.push_back(std::move(entry));
   }
+  if (!options.roster.empty()) MatchRoster(TRoster::ReadFile(options.roster), common, entries);
   return entries;
 }
 

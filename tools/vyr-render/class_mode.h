@@ -15,7 +15,8 @@ struct TClassOptions {
   std::string outdir;
   int jobs = 0;                        // programs run at once; 0 for one per processor
   bool errorsFirst = false;            // the page shows the cards with an error or a failure first
-  std::vector<std::string> arguments;  // programs and folders, in order
+  std::vector<std::string> arguments;  // programs, folders and archives, in order
+  std::string roster;                  // the roster's file; empty for none (see roster.h)
   // The pictures' format; each picture is given its first extension.
   const TPictureFormat* format = PictureFormatOfWord("png");
 };

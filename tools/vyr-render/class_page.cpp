@@ -35,6 +35,7 @@ std::string_view StatusNote(TClassStatus status) {
     case TClassStatus::csSkipped: return "実行していません";
     case TClassStatus::csOutside: return "クラスのフォルダーの外を指しています";
     case TClassStatus::csFailed: return "絵を保存できません";
+    case TClassStatus::csMissing: return "提出がありません";
   }
   return "";
 }
@@ -49,13 +50,15 @@ std::string_view PageStatusWord(TClassStatus status) {
     case TClassStatus::csSkipped: return "対象外";
     case TClassStatus::csOutside: return "フォルダー外";
     case TClassStatus::csFailed: return "保存失敗";
+    case TClassStatus::csMissing: return "未提出";
   }
   return "";
 }
 
 // The entries that were found but never run: no picture, no listing, no line.
 bool NotRun(TClassStatus status) {
-  return status == TClassStatus::csUnreadable || status == TClassStatus::csSkipped || status == TClassStatus::csOutside;
+  return status == TClassStatus::csUnreadable || status == TClassStatus::csSkipped ||
+         status == TClassStatus::csOutside || status == TClassStatus::csMissing;
 }
 
 bool HasPicture(TClassStatus status) {
@@ -63,6 +66,21 @@ bool HasPicture(TClassStatus status) {
 }
 
 std::string Number(int n) { return std::to_string(n); }
+
+// Whose card it is, by the roster's names.
+void AppendLearner(std::string& card, const TClassOutcome& o) {
+  std::string names;
+  for (const std::string& learner : o.learners) names.append(names.empty() ? "" : "、").append(EscapeHtml(learner));
+  switch (o.rosterMark) {
+    case TRosterMark::rmNoRoster: return;
+    case TRosterMark::rmLearner: card.append("<p class=\"learner\">名簿：").append(names); break;
+    case TRosterMark::rmTie:
+      card.append("<p class=\"learner tie\">名簿の同じ名前の人に当たります：").append(names);
+      break;
+    case TRosterMark::rmNobody: card.append("<p class=\"learner nobody\">名簿のだれにも当たりません"); break;
+  }
+  card.append("</p>\n");
+}
 
 // A line of the listing is cut here on the card: one line of a program can be the whole of a
 // file of many megabytes, and the language's own texts are no longer than this.
@@ -134,6 +152,7 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 .card.empty { border-left-color: #4070c0; }
 .card.skipped, .card.outside { border-left-color: #808080; }
 .card.unreadable, .card.failed { border-left-color: #c02020; }
+.card.missing { border-left-color: #c08000; }
 .card h2 { font-size: 14px; margin: 0 0 4px; overflow-wrap: anywhere; }
 .status { margin: 0 0 6px; font-size: 13px; }
 .status .word { font-weight: bold; }
@@ -142,6 +161,8 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 .picture img.own { width: 321px; max-width: none; height: 241px; aspect-ratio: auto; }
 .error-line, .reason, .hint { margin: 6px 0; font-family: "IPAGothic", "MS Gothic", monospace; white-space: pre-wrap; color: #b00000; overflow-wrap: anywhere; }
 .hint { color: #205080; }
+.learner { margin: 6px 0; font-weight: bold; }
+.learner.nobody, .learner.tie { color: #b00000; }
 .listing { margin: 6px 0 0; max-height: 300px; overflow: auto; background: #fafae6; border: 1px solid #e0e0c0; padding: 4px; }
 .listing.from-end { display: flex; flex-direction: column-reverse; }
 .listing .rows { display: flex; width: max-content; min-width: 100%; }
@@ -172,6 +193,7 @@ std::string_view StatusWord(TClassStatus status) {
     case TClassStatus::csSkipped: return "skipped";
     case TClassStatus::csOutside: return "outside";
     case TClassStatus::csFailed: return "failed";
+    case TClassStatus::csMissing: return "missing";
   }
   return "";
 }
@@ -286,6 +308,7 @@ std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
   card.append("<h2 class=\"path\">").append(path).append("</h2>\n");
   card.append("<p class=\"status\"><span class=\"word\">").append(PageStatusWord(o.status)).append("</span> ");
   card.append(StatusNote(o.status)).append("</p>\n");
+  AppendLearner(card, o);
   card.append(kGroupSlot);
   if (HasPicture(o.status)) {
     const std::string link = EscapeHtml(o.link);

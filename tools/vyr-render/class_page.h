@@ -15,13 +15,18 @@ namespace vyr::render {
 // What became of one entry of the class: ran to its end (ok), stopped at an error, ran but
 // drew nothing (empty), could not be read, was found but not run (skipped: a link to a folder,
 // a misnamed hand-in), is a link that leads out of the class's folder (outside), or its
-// picture could not be saved (failed).
-enum class TClassStatus { csOk, csError, csEmpty, csUnreadable, csSkipped, csOutside, csFailed };
-inline constexpr int kClassStatusCount = 7;
+// picture could not be saved (failed); or a learner of the roster who handed nothing in
+// (missing), which is a row and a card but no entry of the class.
+enum class TClassStatus { csOk, csError, csEmpty, csUnreadable, csSkipped, csOutside, csFailed, csMissing };
+inline constexpr int kClassStatusCount = 8;
 
 // The status as report.csv writes it: "ok", "error", "empty", "unreadable", "skipped",
-// "outside", "failed".
+// "outside", "failed", "missing".
 std::string_view StatusWord(TClassStatus status);
+
+// How a card stands to the roster (--roster): no roster given, its learner's, the learners'
+// of two same names at once, or no learner's.
+enum class TRosterMark { rmNoRoster, rmLearner, rmTie, rmNobody };
 
 // One program of the class after its run. Texts are UTF-8.
 struct TClassOutcome {
@@ -36,6 +41,8 @@ struct TClassOutcome {
   std::string cardLink;   // the card's own reduced picture, percent-encoded; empty: the card shows link
   std::string hint;       // a note for the teacher on the card, such as a file that looks like UTF-8
   std::size_t index = 0;  // the entry's place in the run, from 0; its card's anchor is "c<index>"
+  TRosterMark rosterMark = TRosterMark::rmNoRoster;
+  std::vector<std::string> learners;  // the roster's lines of its learner, two or more for a tie
 
   // Against a model answer (--reference), for a program that ran: the pixels whose colour
   // differs from the model's (-1: not compared) and whether that is within the tolerance.

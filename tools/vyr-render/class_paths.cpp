@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "archive_reader.h"
 #include "codec.h"
 #include "types.h"
 #include "utf8.h"
@@ -19,6 +20,14 @@ namespace vyr::render {
 namespace {
 
 namespace fs = std::filesystem;
+
+TFoundEntry Found(const std::string& path, TEntryKind kind, int code = 0) {
+  TFoundEntry f;
+  f.path = path;
+  f.kind = kind;
+  f.code = code;
+  return f;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -31,7 +40,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 void Walk(const std::string& folder, std::vector<TFoundEntry>& found) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {
-    found.push_back({folder, TEntryKind::ekUnreadableFolder, errno});
+    found.push_back(Found(folder, TEntryKind::ekUnreadableFolder, errno));
     return;
   }
   std::vector<std::string> names;
@@ -44,7 +53,7 @@ void Walk(const std::string& folder, std::vector<TFoundEntry>& found) {
   const int readErrno = errno;
   closedir(dir);
   if (readErrno != 0) {
-    found.push_back({folder, TEntryKind::ekUnreadableFolder, readErrno});
+    found.push_back(Found(folder, TEntryKind::ekUnreadableFolder, readErrno));
     return;
   }
   std::sort(names.begin(), names.end(), NaturalLess);
@@ -60,11 +69,11 @@ void Walk(const std::string& folder, std::vector<TFoundEntry>& found) {
     // to nothing, is a program when its name is one's, which is then run or reported.
     struct stat target {};
     if (S_ISLNK(info.st_mode) && stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-      found.push_back({path, TEntryKind::ekLinkedFolder});
+      found.push_back(Found(path, TEntryKind::ekLinkedFolder));
     } else if (HasProgramExtension(name)) {
-      found.push_back({path, TEntryKind::ekProgram});
+      found.push_back(Found(path, TEntryKind::ekProgram));
     } else if (IsMisnamedProgram(name)) {
-      found.push_back({path, TEntryKind::ekMisnamed});
+      found.push_back(Found(path, TEntryKind::ekMisnamed));
     }
   }
 }
@@ -142,13 +151,33 @@ std::vector<TFoundEntry> FindPrograms(const std::vector<std::string>& arguments)
   std::vector<TFoundEntry> found;
   for (const std::string& argument : arguments) {
     struct stat info {};
-    if (stat(argument.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool exists = stat(argument.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
       Walk(argument, found);
+    } else if (IsArchiveName(argument) && exists) {
+      ReadArchiveFile(argument, ArchiveFolder(argument), found);
     } else {
-      found.push_back({argument, TEntryKind::ekProgram});
+      found.push_back(Found(argument, TEntryKind::ekProgram));
     }
   }
   return found;
+}
+
+void SortLikeFolders(std::vector<TFoundEntry>& entries) {
+  const auto less = [](const TFoundEntry& a, const TFoundEntry& b) {
+    const std::string_view x = a.path, y = b.path;
+    std::size_t i = 0, j = 0;
+    for (;;) {
+      const std::size_t ie = std::min(x.find('/', i), x.size()), je = std::min(y.find('/', j), y.size());
+      if (const int c = NaturalCompare(x.substr(i, ie - i), y.substr(j, je - j)); c != 0) return c < 0;
+      // The same name so far: a file ends where a folder goes on, and the folder's entries
+      // come in its place among the files, as a walk gives them.
+      if (ie == x.size() || je == y.size()) return ie == x.size() && je != y.size();
+      i = ie + 1;
+      j = je + 1;
+    }
+  };
+  std::stable_sort(entries.begin(), entries.end(), less);
 }
 
 std::string CommonFolder(const std::vector<std::string>& programs) {

@@ -3,6 +3,7 @@
 // order, the deepest common folder, and the forms a path takes for a person and for a link.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,24 +24,36 @@ bool HasProgramExtension(std::string_view name);
 bool IsMisnamedProgram(std::string_view name);
 
 // What a command line names, entry by entry: the programs to run, and what was met under a
-// FOLDER that is shown without being run.
+// FOLDER or in an ARCHIVE that is shown without being run.
 enum class TEntryKind {
   ekProgram,           // a file to run (or a PROGRAM named, whether or not it exists)
   ekUnreadableFolder,  // a folder that could not be read; code tells why
   ekLinkedFolder,      // a link to a folder, not followed
   ekMisnamed,          // see IsMisnamedProgram
+  ekSkipped,           // an archive's entry not run (a link, a device, an archive, an unsafe name); see reason
+  ekUnreadable,        // an archive, or an entry of one, that could not be read; see reason
+  ekMissing,           // a learner of the roster with no entry: path is the roster's line
 };
 struct TFoundEntry {
-  std::string path;
+  std::string path;  // an archive's entry: under the folder the archive stands for
   TEntryKind kind = TEntryKind::ekProgram;
-  int code = 0;  // the errno of an unreadable folder
+  int code = 0;        // the errno of an unreadable folder
+  std::string reason;  // why an archive's entry is not run, for the teacher (UTF-8)
+  // An archive's program: its bytes, read when the archive was, as nothing is unpacked.
+  std::shared_ptr<const std::string> bytes;
 };
 
 // Each argument that is a folder (or a link to one) stands for every entry under it, at any
 // depth, in natural order of its path: the files whose name ends in ".vyr", the misnamed
-// ones, the links to folders (not followed) and the folders that cannot be read. Any other
-// argument is one program, whether or not it exists.
+// ones, the links to folders (not followed) and the folders that cannot be read. An argument
+// that is an archive (see IsArchiveName) stands for its entries in the same way, as a folder
+// named by its stem beside it (see ReadArchiveFile). Any other argument is one program,
+// whether or not it exists. Throws TVyrError for an archive that may not be read at all.
 std::vector<TFoundEntry> FindPrograms(const std::vector<std::string>& arguments);
+
+// Puts the entries in the order a walk of the folders would give: component by component,
+// each in natural order.
+void SortLikeFolders(std::vector<TFoundEntry>& entries);
 
 // The deepest folder that holds every program, absolute and without "." or "..".
 std::string CommonFolder(const std::vector<std::string>& programs);

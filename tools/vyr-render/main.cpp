@@ -2,7 +2,8 @@
 // vyr-render: runs drawing programs without a window and saves the picture.
 //
 //   vyr-render [-o PICTURE] [--listing FILE] PROGRAM...
-//   vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] PROGRAM|FOLDER...
+//   vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] [--roster FILE]
+//              PROGRAM|FOLDER|ARCHIVE...
 //
 // The first form runs the programs in turn on one picture, one error window and one graphics
 // window, as if each were opened and run in one session of the editor. The second runs every
@@ -23,6 +24,7 @@
 #include "file_messages.h"
 #include "files.h"
 #include "lang.h"
+#include "message_language.h"
 
 namespace {
 
@@ -72,7 +74,8 @@ std::string UsageText() {
   return "usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM...\n"
          "       vyr-render --class OUTDIR [--jobs N] [--format " +
          choice +
-         "] [--errors-first] PROGRAM|FOLDER...\n"
+         "] [--errors-first] [--roster FILE]\n"
+         "                  PROGRAM|FOLDER|ARCHIVE...\n"
          "\n"
          "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
          "as one press of the run command each, and prints the error window's lines to\n"
@@ -92,6 +95,11 @@ std::string UsageText() {
          "started, the file opened and the run command chosen once, and saves its picture in OUTDIR.\n"
          "A FOLDER stands for every file under it, at any depth, whose name ends in .vyr (any case),\n"
          "in natural order (learner2 before learner10); links to folders are not followed.\n"
+         "An ARCHIVE (.zip, .tar, .tar.gz, .tgz, any case) stands for its entries in the same way,\n"
+         "as a folder named by its stem (class.zip as class/), read without unpacking; links,\n"
+         "devices, archives inside it and names that would lead out of it are skipped, and an\n"
+         "archive that would unpack to more than 1 GiB is refused before anything runs. A program\n"
+         "larger than the editor opens is unreadable.\n"
          "\n"
          "      --class OUTDIR    the folder for the pictures, report.csv and index.html: new, empty\n"
          "                        or an earlier class output, which is replaced whole (the\n"
@@ -106,17 +114,90 @@ std::string UsageText() {
          OneOf(words) +
          "\n"
          "      --errors-first    show the programs with an error or a failure first on the page\n"
+         "      --roster FILE     the class's learners, one a line (UTF-8, else code page 932): each\n"
+         "                        card names its learner, matched by top-level folder or file name\n"
+         "                        (blanks, case and full-width letters aside; a name followed by _\n"
+         "                        or a blank matches too), and each learner with no program gets a\n"
+         "                        row and a card of status missing\n"
          "\n"
          "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
          "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
-         "showed an error), empty (nothing drawn), unreadable (the program or folder could not be\n"
-         "read), skipped (a link to a folder, a misnamed .vyr.txt), outside (a link out of the\n"
-         "programs' folder) or failed (its picture could not be written). index.html shows every picture with its "
-         "path, status, error line\n"
-         "and listing, and needs nothing but the pictures beside it. -, -o and --listing cannot\n"
-         "be used with --class. Exit status: 2 for a usage error, or when a program could not be\n"
-         "read or a picture, the report or the page could not be written (each named on standard\n"
-         "error; the others are still done); else 1 when some program showed an error; else 0.\n";
+         "showed an error), empty (nothing drawn), unreadable (the program, folder or archive could\n"
+         "not be read), skipped (a link to a folder, a misnamed .vyr.txt, an archive's link), outside\n"
+         "(a link out of the programs' folder), failed (its picture could not be written) or missing\n"
+         "(a learner of the roster with no program). index.html shows every picture with its path,\n"
+         "status, error line and listing, and needs nothing but the pictures beside it. -, -o and\n"
+         "--listing cannot be used with --class. Exit status: 2 for a usage error, or when a\n"
+         "program could not be read or a picture, the report or the page could not be written\n"
+         "(each named on standard error; the others are still done); else 1 when some program\n"
+         "showed an error; else 0. Missing learners do not change it.\n";
+}
+
+std::string JapaneseUsageText() {
+  std::vector<std::string> words = FormatWords();
+  const std::string choice = Joined(words, "|", "|");
+  words.front() += "（既定）";
+  return "使い方: vyr-render [-o 絵] [--listing ファイル] プログラム...\n"
+         "        vyr-render --class 出力フォルダー [--jobs N] [--format " +
+         choice +
+         "] [--errors-first]\n"
+         "                   [--roster ファイル] プログラム|フォルダー|アーカイブ...\n"
+         "\n"
+         "プログラム（パス、または標準入力の -）を順に、一枚の絵の上で、一つずつ実行の\n"
+         "コマンドを一度選んだように実行し、エラーウィンドウが出た実行のあとに、その行を\n"
+         "標準エラーに書きます。\n"
+         "\n"
+         "  -o, --output 絵       最後の実行のあとに絵を保存します: " +
+         Joined(PictureExtensions(), "、", "、") +
+         "\n"
+         "      --listing ファイル 最後のプログラムのリストを、実行で整えられたとおりに書きます\n"
+         "      --help            この説明を表示します\n"
+         "      --version         版を表示します\n"
+         "\n"
+         "終了コード: 最後の実行でエラーが出なければ 0、出れば 1、使い方の誤りや読み書き\n"
+         "できないファイルは 2 です。\n"
+         "\n"
+         "クラスモード（--class）: クラスのプログラムを一つずつ、vyr を起動してファイルを開き\n"
+         "実行のコマンドを一度選んだように実行し、絵を出力フォルダーに保存します。\n"
+         "フォルダーは、その下の（どの深さでも）名前が .vyr（大文字小文字を問わず）で終わる\n"
+         "ファイルすべてを、自然な順（learner2 が learner10 の前）で表します。フォルダーへの\n"
+         "リンクはたどりません。アーカイブ（.zip、.tar、.tar.gz、.tgz、大文字小文字を問わず）\n"
+         "は、その語幹の名前のフォルダー（class.zip なら class/）として、展開せずに同じように\n"
+         "読みます。中のリンク、特殊なファイル、アーカイブ、外を指す名前は実行せず、展開すると\n"
+         "1 GiB を超えるアーカイブは、何も実行する前に断ります。エディターで開ける大きさを\n"
+         "超えるプログラムは読めないものとします。\n"
+         "\n"
+         "      --class 出力フォルダー\n"
+         "                        絵、report.csv、index.html を置くフォルダー: 新しいもの、空の\n"
+         "                        もの、または前のクラスの出力で、まるごと置き換えます（先生の\n"
+         "                        ファイルは残り、書き換えられたものは別の名前で残します）。\n"
+         "                        出力はその隣に作るので、上のフォルダーに書き込めることが\n"
+         "                        必要です。絵のパスは、すべてのプログラムを含むいちばん深い\n"
+         "                        フォルダーから下のプログラムのパスで、.vyr を形式の拡張子に\n"
+         "                        替えたものです\n"
+         "      --jobs N          N 本のプログラムを同時に実行します（既定: プロセッサーの数）。\n"
+         "                        書くファイルは N によらず同じです\n"
+         "      --format 形式     " +
+         Joined(words, "、", "、") +
+         "\n"
+         "      --errors-first    エラーや失敗のあったプログラムをページの先に出します\n"
+         "      --roster ファイル クラスの名簿（一行に一人、UTF-8 またはコードページ 932）: 各カード\n"
+         "                        にその人の名前を出します。いちばん上のフォルダーかファイルの名前\n"
+         "                        で（空白、大文字小文字、全角半角を問わず。名前のあとに _ か空白\n"
+         "                        が続くものも）照らし合わせ、プログラムのない人には、状態\n"
+         "                        missing（未提出）の行とカードを作ります\n"
+         "\n"
+         "report.csv（バイト順マーク付き UTF-8、CRLF）は、プログラムごとに一行です:\n"
+         "program,picture,status,lines,error_line,message。状態は ok、error（実行でエラーが\n"
+         "出た）、empty（何も描かれていない）、unreadable（プログラム、フォルダー、アーカイブを\n"
+         "読めない）、skipped（フォルダーへのリンク、名前の誤った .vyr.txt、アーカイブの中の\n"
+         "リンクなど）、outside（プログラムのフォルダーの外へのリンク）、failed（絵を書けない）、\n"
+         "missing（名簿の人でプログラムがない）のどれかです。index.html はどの絵もパス、状態、\n"
+         "エラーの行、リストとともに見せ、隣の絵のほかに何も要りません。-、-o、--listing は\n"
+         "--class と使えません。終了コード: 使い方の誤り、またはプログラムを読めない、絵、\n"
+         "報告、ページを書けないとき（それぞれ標準エラーに書き、ほかは最後まで行います）は 2、\n"
+         "でなければ、エラーの出たプログラムがあれば 1、なければ 0 です。未提出の人は終了\n"
+         "コードを変えません。\n";
 }
 
 struct TOptions {
@@ -170,7 +251,7 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help") {
-      std::cout << UsageText();
+      std::cout << (vyr::JapaneseMessages() ? JapaneseUsageText() : UsageText());
       return false;
     } else if (arg == "--version") {
       std::cout << "vyr-render " VYR_VERSION "\n";
@@ -190,6 +271,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
       o.klass.format = vyr::PictureFormatOfWord(*word);
       if (o.klass.format == nullptr) throw Usage("--format takes " + OneOf(FormatWords()) + ", not '" + *word + "'");
       classOnly = true, classOption = "--format";
+    } else if (auto roster = valueOf("--roster")) {
+      o.klass.roster = *roster;
+      if (o.klass.roster.empty()) throw Usage("--roster needs a file name");
+      classOnly = true, classOption = "--roster";
     } else if (arg == "--errors-first") {
       o.klass.errorsFirst = true;
       classOnly = true, classOption = "--errors-first";

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "message_language.h"
+
 namespace {
 
 constexpr int kExitUsage = 2;
@@ -33,19 +35,6 @@ const char kUsageJapanese[] =
     "\n"
     "ツールキット自身のオプション（-platform、-display、-style など）は、\n"
     "そのままツールキットに渡します。\n";
-
-// The language of messages as the C library picks it: the first of these that is set and
-// not empty. Read from the environment itself, as no locale is set up before the toolkit
-// starts; "ja", "ja_JP.UTF-8" and "ja_JP@..." all name Japanese.
-bool JapaneseMessages() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string_view locale = value;
-    return locale.starts_with("ja") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
-  }
-  return false;
-}
 
 // The toolkit's options that take a value, and those that stand alone. Each may be written
 // with one dash or two.
@@ -90,7 +79,7 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     if (arg == "--") {
       optionsEnd = true;
     } else if (arg == "--help") {
-      out << (JapaneseMessages() ? kUsageJapanese : kUsage);
+      out << (vyr::JapaneseMessages() ? kUsageJapanese : kUsage);
       return TCommandLine{std::nullopt, 0};
     } else if (arg == "--version") {
       out << "vyr " VYR_VERSION "\n";

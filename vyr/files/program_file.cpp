@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "codec.h"
 #include "file_descriptor.h"
 #include "file_messages.h"
 #include "safe_file.h"
@@ -38,6 +39,33 @@ std::string ProgramTextFromBytes(std::string_view bytes) {
     if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
   }
   return text;
+}
+
+bool FitsTheEditor(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  std::size_t characters = 0, line = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    std::size_t width = 1;
+    if (b == '\r' || b == '\n') {
+      // A line end of any kind is one character, and none of its line's.
+      pos += b == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+      line = 0;
+      if (++characters > kProgramCharacterLimit) return false;
+      continue;
+    }
+    if (b < 0x80) {
+      ++pos;
+    } else {
+      char32_t mark = 0;
+      DecodeCp932Char(bytes, pos, mark);
+      if (mark != 0) width = 2;
+    }
+    characters += width;
+    line += width;
+    if (characters > kProgramCharacterLimit || line > kProgramLineLimit) return false;
+  }
+  return true;
 }
 
 std::string ReadProgramFile(const std::string& path) {
