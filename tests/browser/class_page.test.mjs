@@ -14,6 +14,7 @@ import { launch } from './driver.mjs';
 const render = process.env.VYR_RENDER;
 const sample = process.env.VYR_CLASS_PAGE_SAMPLE;  // makes a page whose cards have their own pictures
 const screenshot = process.env.VYR_CLASS_SCREENSHOT;  // where to keep a picture of the page
+const modelScreenshot = process.env.VYR_CLASS_MODEL_SCREENSHOT;  // and of a page with a model answer
 
 // A small class: learners in sub-folders, a program with an error, an unreadable one, names in
 // Japanese, in code page 932 bytes and with "#" and "%", and listings that hold markup.
@@ -94,7 +95,9 @@ test('the class page shows every program, links every picture and runs nothing',
                  '  2 REM </PRE><IMG SRC=X ONERROR=ALERT(1)><H1>X</H1>\n' +
                  '  3 CIRCLE 320 240 100 2\n' +
                  '  4 TEXT 10 100 1 <B>&AMP;\n');
-    assert.equal(await page.locator('script, pre img, pre h1, body > h1 ~ h1').count(), 0);
+    // The page's one script is the overview's own: nothing of a listing became markup.
+    assert.equal(await page.locator('script:not(section.overview > script), pre img, pre h1, body > h1 ~ h1').count(), 0);
+    assert.ok(await page.locator('script').count() <= 1);
 
     // Every card shows its own reduced picture and links the whole one; each link names the
     // file that was written. Names are UTF-8 on the disk: a code page 932 name is decoded, and
@@ -296,10 +299,9 @@ function makeGradedClass(root, extra = []) {
   for (const [name, lines] of Object.entries(programs)) writeFileSync(join(root, name), lines.join('\r\n') + '\r\n');
   const learners = Object.keys(programs).slice(1);
   mkdirSync(join(root, 'out'));
-  const made = spawnSync(sample, ['--model', join(root, 'model.vyr'), ...extra, join(root, 'out'),
-    ...learners.map((name) => join(root, name))], { encoding: 'utf8' });
+  const made = spawnSync(sample, ['--model', 'model.vyr', ...extra, 'out', ...learners], { cwd: root, encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
-  return { index: pathToFileURL(join(root, 'out', 'index.html')).href, learners: learners.map((name) => join(root, name)) };
+  return { index: pathToFileURL(join(root, 'out', 'index.html')).href, learners };
 }
 
 // What a PDF that chromium prints holds: its sheets in order, each with its size and its links
@@ -416,8 +418,17 @@ test('the overview lists every card, links to it, sorts by each column and filte
     assert.equal(await page.locator('#c4 .compare').textContent(), `不一致 手本と違う画素 ${pixels(cells[4][3])}`);
     assert.equal(await page.locator('#c4 .compare').evaluate((e) => getComputedStyle(e, '::after').content), '"（0 画素まで一致）"');
     assert.equal(await page.locator('#c6 .group').textContent(), '同じ絵 1');
-    assert.match(await page.locator('.groups').textContent(), /同じ絵 1: .*twin1\.vyr, .*twin2\.vyr/);
+    assert.match(await page.locator('.groups').textContent(), /同じ絵 1: twin1\.vyr, twin2\.vyr/);
     assert.deepEqual(seen, []);
+    if (modelScreenshot) {
+      // As it opens, down to the second row of cards, where the diff pictures differ most.
+      await page.goto(index);
+      await page.locator('#c5 .diff img').scrollIntoViewIfNeeded();
+      await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete));
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const bottom = await page.locator('#c5 .diff').evaluate((e) => e.getBoundingClientRect().bottom + 12);
+      await page.screenshot({ path: modelScreenshot, fullPage: true, clip: { x: 0, y: 0, width: 1280, height: Math.ceil(bottom) } });
+    }
 
     // Without scripts the table is all there, in the run's order, and nothing is offered that
     // would not work.

@@ -171,8 +171,10 @@ int main(int argc, char** argv) {
       TClassOutcome& o = outcomes[k];
       o.samePicture = samePicture[k];
       o.sameListing = sameListing[k];
-      if (o.samePicture > 0) summary.samePictureGroups.resize(std::max<std::size_t>(summary.samePictureGroups.size(), o.samePicture));
-      if (o.sameListing > 0) summary.sameListingGroups.resize(std::max<std::size_t>(summary.sameListingGroups.size(), o.sameListing));
+      if (o.samePicture > 0)
+        summary.samePictureGroups.resize(std::max<std::size_t>(summary.samePictureGroups.size(), o.samePicture));
+      if (o.sameListing > 0)
+        summary.sameListingGroups.resize(std::max<std::size_t>(summary.sameListingGroups.size(), o.sameListing));
       if (o.samePicture > 0) summary.samePictureGroups[o.samePicture - 1].push_back(o.program);
       if (o.sameListing > 0) summary.sameListingGroups[o.sameListing - 1].push_back(o.program);
     }

@@ -330,9 +330,10 @@ TEST(ClassPage, AGradedCardShowsTheCountTheMatchAndTheDiffPicture) {
   EXPECT_NE(card.find("<p class=\"compare\"><span class=\"match no\">不一致</span> 手本と違う画素 <b>1234</b></p>"),
             std::string::npos)
       << card;
-  EXPECT_NE(card.find("<a class=\"picture diff\" href=\"l/%3Cb%3E.diff.png\"><img class=\"own\" "
-                      "src=\"l/%3Cb%3E.diff.card.png\" width=\"321\" height=\"241\" alt=\"l/&lt;b&gt;.vyr と手本の違い\""),
-            std::string::npos)
+  EXPECT_NE(
+      card.find("<a class=\"picture diff\" href=\"l/%3Cb%3E.diff.png\"><img class=\"own\" "
+                "src=\"l/%3Cb%3E.diff.card.png\" width=\"321\" height=\"241\" alt=\"l/&lt;b&gt;.vyr と手本の違い\""),
+      std::string::npos)
       << card;
   // The heading and both pictures are one block, which a printed sheet keeps whole.
   const std::size_t head = card.find("<div class=\"head\">"), end = card.find("</div>\n<div class=\"listing");
@@ -421,7 +422,8 @@ TEST(ClassPage, AGradedPageShowsTheModelTheGroupsAndTheOverview) {
             std::string::npos);
   EXPECT_NE(page.find("--tolerance-note: \"（12 画素まで一致）\""), std::string::npos);
   // The legend's colours are the diff picture's own.
-  for (const auto& [name, colour] : {std::pair{"missing", kDiffMissing}, {"extra", kDiffExtra}, {"other", kDiffOther}}) {
+  for (const auto& [name, colour] :
+       {std::pair{"missing", kDiffMissing}, {"extra", kDiffExtra}, {"other", kDiffOther}}) {
     char rule[64];
     std::snprintf(rule, sizeof rule, ".swatch.%s { background: #%02x%02x%02x; }", name, RedOf(colour), GreenOf(colour),
                   BlueOf(colour));
@@ -430,8 +432,9 @@ TEST(ClassPage, AGradedPageShowsTheModelTheGroupsAndTheOverview) {
   }
 
   EXPECT_NE(page.find("写したとは限りません"), std::string::npos);
-  EXPECT_NE(page.find("<li>同じ絵 1: 山田太郎, 小川杏</li>\n<li>同じ絵 2: a, b, c</li>\n<li>同じリスト 1: &lt;x&gt;, y</li>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("<li>同じ絵 1: 山田太郎, 小川杏</li>\n<li>同じ絵 2: a, b, c</li>\n<li>同じリスト 1: &lt;x&gt;, y</li>"),
+      std::string::npos)
       << page;
 
   EXPECT_NE(page.find("<tr data-status=\"ok\"><td><a href=\"#c0\">l/&lt;b&gt;.vyr</a></td><td data-key=\"0\">正常</td>"
@@ -439,25 +442,29 @@ TEST(ClassPage, AGradedPageShowsTheModelTheGroupsAndTheOverview) {
                       "<td>同じ絵 2・同じリスト 1</td></tr>"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<tr data-status=\"error\"><td><a href=\"#c1\">l/bad.vyr</a></td><td data-key=\"1\">エラー</td>"
-                      "<td class=\"n\">4</td><td class=\"n\" data-key=\"20\">20 <span class=\"match no\">不一致</span>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<tr data-status=\"unreadable\"><td><a href=\"#c2\">l/gone.vyr</a></td><td data-key=\"3\">読めない"
-                      "</td><td class=\"n\"></td><td class=\"n\"></td><td></td></tr>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<tr data-status=\"error\"><td><a href=\"#c1\">l/bad.vyr</a></td><td data-key=\"1\">エラー</td>"
+                "<td class=\"n\">4</td><td class=\"n\" data-key=\"20\">20 <span class=\"match no\">不一致</span>"),
+      std::string::npos);
+  EXPECT_NE(
+      page.find("<tr data-status=\"unreadable\"><td><a href=\"#c2\">l/gone.vyr</a></td><td data-key=\"3\">読めない"
+                "</td><td class=\"n\"></td><td class=\"n\"></td><td></td></tr>"),
+      std::string::npos);
   // The filter offers the statuses that occur, and comes with the script only.
   EXPECT_NE(page.find("<p id=\"overview-filter\" class=\"filter\" hidden>"), std::string::npos);
-  EXPECT_NE(page.find("<option value=\"error\">エラー（1）</option>\n<option value=\"unreadable\">読めない（1）</option>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<option value=\"error\">エラー（1）</option>\n<option value=\"unreadable\">読めない（1）</option>"),
+      std::string::npos);
   EXPECT_EQ(page.find("<option value=\"empty\">"), std::string::npos);
 
   // The policy lets the page run its one script and nothing else.
   const std::string script = ScriptOf(page);
   ASSERT_FALSE(script.empty());
   EXPECT_EQ(page.find("<script", page.find("<script>") + 1), std::string::npos);
-  EXPECT_NE(page.find("content=\"default-src 'none'; img-src file: 'self'; style-src 'unsafe-inline'; script-src 'sha256-" +
-                      Base64(Sha256(script)) + "'\">"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("content=\"default-src 'none'; img-src file: 'self'; style-src 'unsafe-inline'; script-src 'sha256-" +
+                Base64(Sha256(script)) + "'\">"),
+      std::string::npos);
   EXPECT_EQ(page.find("unsafe-eval"), std::string::npos);
   EXPECT_NE(page.find("<input type=\"checkbox\" id=\"one-per-page\">"), std::string::npos);
   s.onePerPage = true;

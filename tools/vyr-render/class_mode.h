@@ -18,6 +18,7 @@ struct TClassOptions {
   std::vector<std::string> arguments;  // programs and folders, in order
   // The pictures' format; each picture is given its first extension.
   const TPictureFormat* format = PictureFormatOfWord("png");
+  bool onePerPage = false;  // the page prints each learner's card on a sheet of its own
 };
 
 // What the command line gets wrong, for the caller to answer as it answers its own usage errors.

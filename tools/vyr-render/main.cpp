@@ -72,7 +72,8 @@ std::string UsageText() {
   return "usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM...\n"
          "       vyr-render --class OUTDIR [--jobs N] [--format " +
          choice +
-         "] [--errors-first] PROGRAM|FOLDER...\n"
+         "] [--errors-first]\n"
+         "                 [--print-one-per-page] PROGRAM|FOLDER...\n"
          "\n"
          "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
          "as one press of the run command each, and prints the error window's lines to\n"
@@ -106,6 +107,9 @@ std::string UsageText() {
          OneOf(words) +
          "\n"
          "      --errors-first    show the programs with an error or a failure first on the page\n"
+         "      --print-one-per-page\n"
+         "                        print the page with each program's card on a sheet of its own\n"
+         "                        (the page's switch for it starts on)\n"
          "\n"
          "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
          "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
@@ -193,6 +197,9 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (arg == "--errors-first") {
       o.klass.errorsFirst = true;
       classOnly = true, classOption = "--errors-first";
+    } else if (arg == "--print-one-per-page") {
+      o.klass.onePerPage = true;
+      classOnly = true, classOption = "--print-one-per-page";
     } else {
       throw Usage("unknown option " + arg);
     }
