@@ -488,6 +488,34 @@ TEST(ClassPage, APageWithoutAModelOrRowsHasNoneOfTheirParts) {
   EXPECT_EQ(overview.find("手本と違う画素"), std::string::npos);
 }
 
+TEST(ClassPage, PrintOnePerPageStartsThePagesSwitchOn) {
+  const testing::TScratchFolder folder;
+  const fs::path root = folder.Root();
+  fs::create_directories(root / "class");
+  testing::WriteBytes(root / "class/a.vyr", "CIRCLE 100 100 50 4\r\n");
+  testing::TCommandOptions options;
+  options.folder = root.string();
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* input;
+  } cases[] = {
+      {{"--class", "plain", "class"}, 0, "<input type=\"checkbox\" id=\"one-per-page\">"},
+      {{"--class", "sheets", "--print-one-per-page", "class"},
+       0,
+       "<input type=\"checkbox\" id=\"one-per-page\" checked>"},
+  };
+  for (const auto& c : cases) {
+    const testing::TCommandResult run = testing::RunCommand(VYR_RENDER, c.arguments, options);
+    ASSERT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(testing::ReadBytes(root / c.arguments[1] / "index.html").find(c.input), std::string::npos) << c.input;
+  }
+  const testing::TCommandResult alone =
+      testing::RunCommand(VYR_RENDER, {"--print-one-per-page", "class/a.vyr"}, options);
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--print-one-per-page is an option of the class mode"), std::string::npos) << alone.err;
+}
+
 // A class with a program of 50 MB in many lines, and one of a single line of 10 MB.
 TEST(ClassPage, AVeryLargeProgramKeepsThePageSmall) {
   const testing::TScratchFolder folder;

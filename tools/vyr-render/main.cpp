@@ -72,8 +72,7 @@ std::string UsageText() {
   return "usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM...\n"
          "       vyr-render --class OUTDIR [--jobs N] [--format " +
          choice +
-         "] [--errors-first]\n"
-         "                 [--print-one-per-page] PROGRAM|FOLDER...\n"
+         "] [--errors-first] PROGRAM|FOLDER...\n"
          "\n"
          "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
          "as one press of the run command each, and prints the error window's lines to\n"
@@ -108,8 +107,8 @@ std::string UsageText() {
          "\n"
          "      --errors-first    show the programs with an error or a failure first on the page\n"
          "      --print-one-per-page\n"
-         "                        print the page with each program's card on a sheet of its own\n"
-         "                        (the page's switch for it starts on)\n"
+         "                        print the page with each program's card on a sheet of\n"
+         "                        its own (the page's switch for it starts on)\n"
          "\n"
          "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
          "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
