@@ -224,7 +224,11 @@ test('every one-pixel line of a picture shows on its card at every layout width 
     const places = Array.from({ length: 63 }, (_, i) => 3 + 7 * i);
     writeFileSync(join(root, 'rows.vyr'), places.map((row) => `LINE 40 ${480 - row} 600 ${480 - row} 0`).join('\r\n') + '\r\n');
     writeFileSync(join(root, 'columns.vyr'), places.map((x) => `LINE ${x + 100} 20 ${x + 100} 460 0`).join('\r\n') + '\r\n');
-    const made = spawnSync(sample, [root, join(root, 'rows.vyr'), join(root, 'columns.vyr')], { encoding: 'utf8' });
+    // Against a model that draws nothing, each diff picture shows the same lines, in the
+    // colour of what only the learner drew, and follows the same rule.
+    writeFileSync(join(root, 'blank.vyr'), 'END\r\n');
+    const made = spawnSync(sample, ['--model', join(root, 'blank.vyr'), root, join(root, 'rows.vyr'), join(root, 'columns.vyr')],
+      { encoding: 'utf8' });
     assert.equal(made.status, 0, made.stderr);
 
     const page = await browser.context.newPage();
@@ -234,11 +238,13 @@ test('every one-pixel line of a picture shows on its card at every layout width 
     for (const ratio of [1, 1.5, 2]) {
       for (const width of [340, 341, 500, 733, 1000, 1400]) {
         await cdp.send('Emulation.setDeviceMetricsOverride', { width, height: 800, deviceScaleFactor: ratio, mobile: false });
-        for (const [name, across] of [['rows', true], ['columns', false]]) {
-          const img = page.locator(`img[src="${name}-card.png"]`);
+        for (const [picture, across, card] of [['rows', true, '-card'], ['columns', false, '-card'],
+          ['rows.diff', true, '.diff-card'], ['columns.diff', false, '.diff-card']]) {
+          const name = picture.split('.')[0];
+          const img = page.locator(`img[src="${name}${card}.png"]`);
           await img.scrollIntoViewIfNeeded();
           await page.waitForFunction((e) => e.complete && e.naturalWidth > 0, await img.elementHandle());
-          assert.equal(await img.evaluate((e) => e.closest('a').getAttribute('href')), `${name}.png`);
+          assert.equal(await img.evaluate((e) => e.closest('a').getAttribute('href')), `${picture}.png`);
           // The picture's content box, in CSS pixels of the viewport.
           const box = await img.evaluate((e) => {
             const r = e.getBoundingClientRect();
@@ -263,11 +269,11 @@ test('every one-pixel line of a picture shows on its card at every layout width 
               const along = across ? 60 + 52 * k : 40 + 42 * k;
               const [x, y] = across ? [toX(along), toY(place)] : [toX(place + 100), toY(along)];
               const dark = across ? darkest(x - 0.5, x + 0.5, y - 2, y + 2) : darkest(x - 2, x + 2, y - 0.5, y + 0.5);
-              if (dark >= 0.5) missed.push(`${name} ${place} at ${along}, width ${width}, ratio ${ratio}`);
+              if (dark >= 0.5) missed.push(`${picture} ${place} at ${along}, width ${width}, ratio ${ratio}`);
             }
             // And the picture is not dark all over: the middle between two lines is light.
             const [x, y] = across ? [toX(300), toY(place + 3.5)] : [toX(place + 103.5), toY(240)];
-            if (darkest(x, x + 0.1, y, y + 0.1) < 0.5) missed.push(`${name} dark between ${place} and the next, width ${width}, ratio ${ratio}`);
+            if (darkest(x, x + 0.1, y, y + 0.1) < 0.5) missed.push(`${picture} dark between ${place} and the next, width ${width}, ratio ${ratio}`);
           }
         }
       }

@@ -153,10 +153,12 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 )";
 
 // The model, its legend, the groups, the overview and the print sheets.
-// Every part above the cards and before a card's pictures is a whole number of pixels high
-// (line heights in pixels, boxes of fixed height), so that the pictures lie on whole pixels
-// of the device at a ratio of 1.5 too, where a half pixel off would blur their thin lines.
-constexpr std::string_view kGradingStyle = R"(.pictures { display: flex; flex-wrap: wrap; gap: 6px; }
+// Every part above the cards and before a card's pictures is an even number of pixels high,
+// however its lines wrap (line heights in pixels, boxes of fixed height, the table's rows 24
+// pixels), and so is the step from a card's picture to its diff picture, so that the pictures
+// lie on whole pixels of the device at a ratio of 1.5 too, where a half pixel would blur
+// their thin lines into each other.
+constexpr std::string_view kGradingStyle = R"(.pictures { display: flex; flex-wrap: wrap; gap: 5px; }
 .model, .groups, .overview, .compare, .group, .print-switch { line-height: 18px; }
 .compare, .group { margin: 0 0 6px; font-size: 13px; }
 .compare::after { content: var(--tolerance-note); color: #606060; }
@@ -165,19 +167,20 @@ constexpr std::string_view kGradingStyle = R"(.pictures { display: flex; flex-wr
 .match.no { background: #ffe0c8; color: #8a3a00; }
 .group { width: fit-content; padding: 1px 6px; background: #ece4ff; border: 1px solid #b8a8e0; }
 section h2 { font-size: 16px; line-height: 20px; margin: 12px 0 6px; }
-.model-picture { overflow-x: auto; }
+.model-picture { overflow-x: auto; padding-bottom: 1px; }
 .model-picture a { display: block; width: max-content; }
 .model-picture img { display: block; width: 641px; max-width: none; height: 481px; image-rendering: pixelated; border: 1px solid #ddd; background: #fff; }
 .model-name { margin: 0 0 6px; overflow-wrap: anywhere; }
 .legend { display: flex; flex-wrap: wrap; gap: 4px 16px; line-height: 18px; list-style: none; margin: 6px 0; padding: 0; font-size: 13px; }
-.swatch { display: inline-block; width: 14px; height: 14px; margin-right: 4px; vertical-align: -2px; border: 1px solid #808080; }
+.legend li { display: flex; align-items: center; height: 18px; }
+.swatch { width: 14px; height: 14px; margin-right: 4px; border: 1px solid #808080; }
 .groups ul { margin: 0; padding-left: 20px; }
 .groups .note { margin: 0 0 4px; font-size: 13px; }
 .groups li { overflow-wrap: anywhere; }
 .filter, .print-switch { display: flex; align-items: center; height: 24px; margin: 0 0 6px; font-size: 13px; }
 .filter[hidden] { display: none; }
-#overview { border-collapse: collapse; background: #fff; font-size: 13px; }
-#overview th, #overview td { border: 1px solid #c8c8c8; padding: 2px 8px; text-align: left; overflow-wrap: anywhere; }
+#overview { border-collapse: collapse; background: #fff; font-size: 13px; margin-bottom: 1px; }
+#overview th, #overview td { border: 1px solid #c8c8c8; padding: 2px 8px 3px; text-align: left; overflow-wrap: anywhere; }
 #overview td.n { text-align: right; font-variant-numeric: tabular-nums; }
 #overview th { background: #e8e8e8; }
 #overview th button { all: inherit; cursor: pointer; padding: 0; border: 0; }
