@@ -14,6 +14,7 @@ import { launch } from './driver.mjs';
 const render = process.env.VYR_RENDER;
 const sample = process.env.VYR_CLASS_PAGE_SAMPLE;  // makes a page whose cards have their own pictures
 const screenshot = process.env.VYR_CLASS_SCREENSHOT;  // where to keep a picture of the page
+const modelScreenshot = process.env.VYR_CLASS_MODEL_SCREENSHOT;  // and of a page with a model answer
 
 // A small class: learners in sub-folders, a program with an error, an unreadable one, names in
 // Japanese, in code page 932 bytes and with "#" and "%", and listings that hold markup.
@@ -111,7 +112,9 @@ test('the class page shows every program, links every picture and runs nothing',
     }), "REM <SCRIPT>DOCUMENT.TITLE='RAN'</SCRIPT>\nREM </PRE><IMG SRC=X ONERROR=ALERT(1)><H1>X</H1>\n" +
         'CIRCLE 320 240 100 2\nTEXT 10 100 1 <B>&AMP;');
     await page.evaluate(() => getSelection().removeAllRanges());
-    assert.equal(await page.locator('script, pre img, pre h1, body > h1 ~ h1').count(), 0);
+    // The page's one script is the overview's own: nothing of a listing became markup.
+    assert.equal(await page.locator('script:not(section.overview > script), pre img, pre h1, body > h1 ~ h1').count(), 0);
+    assert.ok(await page.locator('script').count() <= 1);
 
     // Every card shows its own reduced picture and links the whole one; each link names the
     // file that was written. Names are UTF-8 on the disk: a code page 932 name is decoded, and
@@ -256,7 +259,11 @@ test('every one-pixel line of a picture shows on its card at every layout width 
     const places = Array.from({ length: 63 }, (_, i) => 3 + 7 * i);
     writeFileSync(join(root, 'rows.vyr'), places.map((row) => `LINE 40 ${480 - row} 600 ${480 - row} 0`).join('\r\n') + '\r\n');
     writeFileSync(join(root, 'columns.vyr'), places.map((x) => `LINE ${x + 100} 20 ${x + 100} 460 0`).join('\r\n') + '\r\n');
-    const made = spawnSync(sample, [root, join(root, 'rows.vyr'), join(root, 'columns.vyr')], { encoding: 'utf8' });
+    // Against a model that draws nothing, each diff picture shows the same lines, in the
+    // colour of what only the learner drew, and follows the same rule.
+    writeFileSync(join(root, 'blank.vyr'), 'END\r\n');
+    const made = spawnSync(sample, ['--model', join(root, 'blank.vyr'), root, join(root, 'rows.vyr'), join(root, 'columns.vyr')],
+      { encoding: 'utf8' });
     assert.equal(made.status, 0, made.stderr);
 
     const page = await browser.context.newPage();
@@ -266,11 +273,13 @@ test('every one-pixel line of a picture shows on its card at every layout width 
     for (const ratio of [1, 1.5, 2]) {
       for (const width of [340, 341, 500, 733, 1000, 1400]) {
         await cdp.send('Emulation.setDeviceMetricsOverride', { width, height: 800, deviceScaleFactor: ratio, mobile: false });
-        for (const [name, across] of [['rows', true], ['columns', false]]) {
-          const img = page.locator(`img[src="${name}-card.png"]`);
+        for (const [picture, across, card] of [['rows', true, '-card'], ['columns', false, '-card'],
+          ['rows.diff', true, '.diff-card'], ['columns.diff', false, '.diff-card']]) {
+          const name = picture.split('.')[0];
+          const img = page.locator(`img[src="${name}${card}.png"]`);
           await img.scrollIntoViewIfNeeded();
           await page.waitForFunction((e) => e.complete && e.naturalWidth > 0, await img.elementHandle());
-          assert.equal(await img.evaluate((e) => e.closest('a').getAttribute('href')), `${name}.png`);
+          assert.equal(await img.evaluate((e) => e.closest('a').getAttribute('href')), `${picture}.png`);
           // The picture's content box, in CSS pixels of the viewport.
           const box = await img.evaluate((e) => {
             const r = e.getBoundingClientRect();
@@ -295,16 +304,234 @@ test('every one-pixel line of a picture shows on its card at every layout width 
               const along = across ? 60 + 52 * k : 40 + 42 * k;
               const [x, y] = across ? [toX(along), toY(place)] : [toX(place + 100), toY(along)];
               const dark = across ? darkest(x - 0.5, x + 0.5, y - 2, y + 2) : darkest(x - 2, x + 2, y - 0.5, y + 0.5);
-              if (dark >= 0.5) missed.push(`${name} ${place} at ${along}, width ${width}, ratio ${ratio}`);
+              if (dark >= 0.5) missed.push(`${picture} ${place} at ${along}, width ${width}, ratio ${ratio}`);
             }
             // And the picture is not dark all over: the middle between two lines is light.
             const [x, y] = across ? [toX(300), toY(place + 3.5)] : [toX(place + 103.5), toY(240)];
-            if (darkest(x, x + 0.1, y, y + 0.1) < 0.5) missed.push(`${name} dark between ${place} and the next, width ${width}, ratio ${ratio}`);
+            if (darkest(x, x + 0.1, y, y + 0.1) < 0.5) missed.push(`${picture} dark between ${place} and the next, width ${width}, ratio ${ratio}`);
           }
         }
       }
     }
     assert.deepEqual(missed, []);
+  } finally {
+    await browser.close();
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// A class graded against a model answer, made by the sample maker from the page's own parts:
+// an exact copy, a copy with other REM lines, one pixel off, a shifted house, an error half
+// way, an empty one, and two learners with the same picture and different listings.
+function makeGradedClass(root, extra = []) {
+  const house = ['BOX 200 100 440 260 0', 'LINE 200 260 320 360 0', 'LINE 320 360 440 260 0', 'BOX 290 100 350 180 1'];
+  const programs = {
+    'model.vyr': ['REM HOUSE', ...house, 'END'],
+    'exact.vyr': ['REM HOUSE', ...house, 'END'],
+    'rem.vyr': ['REM MY HOUSE', ...house, 'REM DONE', 'END'],
+    'pixel.vyr': [...house, 'LINE 10 10 11 10 0'],
+    'shifted.vyr': ['BOX 220 100 460 260 0', 'LINE 220 260 340 360 0', 'LINE 340 360 460 260 0', 'BOX 310 100 370 180 1'],
+    'error.vyr': [house[0], house[1], 'oops', house[2]],
+    'empty.vyr': ['REM NOTHING YET', 'END'],
+    'twin1.vyr': ['CIRCLE 320 240 100 4'],
+    'twin2.vyr': ['CIRCLE 320 240 100 4', 'CIRCLE 320 240 100 4'],
+  };
+  mkdirSync(root, { recursive: true });
+  for (const [name, lines] of Object.entries(programs)) writeFileSync(join(root, name), lines.join('\r\n') + '\r\n');
+  const learners = Object.keys(programs).slice(1);
+  mkdirSync(join(root, 'out'));
+  const made = spawnSync(sample, ['--model', 'model.vyr', ...extra, 'out', ...learners], { cwd: root, encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  return { index: pathToFileURL(join(root, 'out', 'index.html')).href, learners };
+}
+
+// What a PDF that chromium prints holds: its sheets in order, each with its size and its links
+// (a picture's file, or a place in the page), the sheet each anchor of the page is on, and
+// the number of pictures drawn.
+function readPdf(pdf) {
+  const text = pdf.toString('latin1');
+  const objects = new Map();
+  for (const m of text.matchAll(/(\d+) 0 obj\s*([\s\S]*?)endobj/g)) objects.set(Number(m[1]), m[2]);
+  const refs = (list) => Array.from(list.matchAll(/(\d+) 0 R/g), (m) => Number(m[1]));
+  const [root] = [...objects].find(([, o]) => /\/Type \/Pages\b/.test(o) && !/\/Parent/.test(o));
+  const sheets = [];
+  const walk = (n) => {
+    const o = objects.get(n);
+    if (/\/Type \/Pages\b/.test(o)) {
+      for (const kid of refs(o.match(/\/Kids \[([^\]]*)\]/)[1])) walk(kid);
+      return;
+    }
+    const [, , , width, height] = o.match(/\/MediaBox \[([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)\]/).map(Number);
+    const annots = o.match(/\/Annots \[([^\]]*)\]/);
+    const links = (annots ? refs(annots[1]) : []).map((a) => {
+      const annot = objects.get(a);
+      const [x0, y0, x1, y1] = annot.match(/\/Rect \[([^\]]*)\]/)[1].trim().split(/\s+/).map(Number);
+      const uri = annot.match(/\/URI \(([^)]*)\)/)?.[1];
+      const dest = annot.match(/\/Dest \/([^\s>\/]+)/)?.[1];
+      return { uri, dest, x0, y0, x1, y1 };
+    });
+    sheets.push({ id: n, width, height, links });
+  };
+  walk(root);
+  const sheetOf = new Map(sheets.map((s, i) => [s.id, i]));
+  const anchors = new Map();
+  for (const m of text.matchAll(/\/([\w-]+) \[(\d+) 0 R \/XYZ/g)) anchors.set(m[1], sheetOf.get(Number(m[2])));
+  const pictures = (text.match(/\/Subtype \/Image\b/g) ?? []).length;
+  return { sheets, anchors, pictures };
+}
+
+// The sheet of each picture's link, once it is known that no picture is split: each link on
+// one sheet only, inside it, and as tall as the picture it holds (with its border), in points.
+function picturesOnSheets(pdf) {
+  const placed = new Map();
+  pdf.sheets.forEach((sheet, i) => {
+    for (const link of sheet.links) {
+      if (!link.uri?.endsWith('.png')) continue;
+      const name = link.uri.slice(link.uri.lastIndexOf('/') + 1);
+      assert.ok(!placed.has(name) || placed.get(name) === i, `${name} on sheets ${placed.get(name)} and ${i}`);
+      placed.set(name, i);
+      assert.ok(link.y0 >= 0 && link.y1 <= sheet.height && link.x0 >= 0 && link.x1 <= sheet.width, `${name} inside its sheet`);
+      const tall = name === 'model.png' ? 483 : 243;
+      assert.ok(Math.abs((link.y1 - link.y0) - tall * 0.75) < 0.5, `${name} whole: ${link.y1 - link.y0} points`);
+    }
+  });
+  return placed;
+}
+
+test('the overview lists every card, links to it, sorts by each column and filters by status, and reads without its script', async () => {
+  assert.ok(sample, 'VYR_CLASS_PAGE_SAMPLE names the page maker to test');
+  const root = mkdtempSync(join(tmpdir(), 'vyr-class-overview-'));
+  const browser = await launch();
+  try {
+    const { index, learners } = makeGradedClass(root);
+    const page = await browser.context.newPage();
+    const seen = [];
+    page.on('console', (m) => seen.push(m.text()));
+    page.on('pageerror', (e) => seen.push(String(e)));
+    await page.goto(index);
+
+    const rows = page.locator('#overview tbody tr');
+    const visibleNames = async () => (await rows.evaluateAll((trs) => trs.filter((tr) => !tr.hidden).map((tr) => tr.cells[0].textContent)));
+    assert.deepEqual(await visibleNames(), learners);
+    // The script ran: the policy allowed it by its digest, and it complained of nothing.
+    assert.equal(await page.locator('#overview th button').count(), 5);
+    assert.equal(await page.isVisible('#overview-filter'), true);
+
+    const cells = await rows.evaluateAll((trs) => trs.map((tr) => Array.from(tr.cells, (td) => td.textContent)));
+    const pixels = (cell) => (cell === '' ? null : Number(cell.split(' ')[0]));
+    assert.deepEqual(cells.map((c) => c[3]), ['0 一致', '0 一致', '1 不一致', cells[3][3], cells[4][3], cells[5][3], cells[6][3], cells[6][3]]);
+    assert.deepEqual(cells.map((c) => c[4]), ['', '', '', '', '', '', '同じ絵 1', '同じ絵 1']);
+    assert.deepEqual(cells.map((c) => c[1]), ['正常', '正常', '正常', '正常', 'エラー', '白紙', '正常', '正常']);
+    assert.deepEqual(cells.map((c) => c[2]), ['', '', '', '', '3', '', '', '']);
+
+    // Each way of sorting, against the same order made here from the cells; equal rows keep
+    // the run's order. A second press of the same heading turns the order round.
+    const byNumber = (column, sign) => cells.map((c, i) => [c, i]).sort(([a, i], [b, j]) => {
+      const x = column === 3 ? pixels(a[3]) : Number(a[column] || NaN), y = column === 3 ? pixels(b[3]) : Number(b[column] || NaN);
+      if (Number.isNaN(x) || Number.isNaN(y)) return Number.isNaN(x) - Number.isNaN(y) || i - j;
+      return sign * Math.sign(x - y) || i - j;
+    }).map(([c]) => c[0]);
+    const cases = [
+      { column: '手本と違う画素', clicks: 1, order: byNumber(3, 1), sort: 'ascending' },
+      { column: '手本と違う画素', clicks: 1, order: byNumber(3, -1), sort: 'descending' },
+      { column: 'エラーの行', clicks: 1, order: byNumber(2, 1), sort: 'ascending' },
+      { column: '名前', clicks: 2, order: [...learners].sort((a, b) => b.localeCompare(a, 'ja', { numeric: true })), sort: 'descending' },
+      { column: '同じもの', clicks: 1, order: [learners[6], learners[7], ...learners.slice(0, 6)], sort: 'ascending' },
+    ];
+    for (const c of cases) {
+      for (let k = 0; k < c.clicks; ++k) await page.click(`#overview th button:text-is("${c.column}")`);
+      assert.deepEqual(await visibleNames(), c.order, `${c.column}, ${c.sort}`);
+      assert.equal(await page.locator(`#overview th[aria-sort="${c.sort}"]`).textContent(), c.column);
+      assert.equal(await page.locator('#overview th[aria-sort]').count(), 1);
+    }
+    assert.deepEqual(byNumber(3, 1).slice(0, 3), learners.slice(0, 3));
+
+    for (const [status, names] of [['error', [learners[4]]], ['empty', [learners[5]]], ['', null]]) {
+      await page.selectOption('#overview-filter select', status);
+      if (names) assert.deepEqual(await visibleNames(), names, status);
+      else assert.equal((await visibleNames()).length, learners.length);
+    }
+
+    // A row's name leads to its card.
+    await page.click(`#overview a:text-is("${learners[4]}")`);
+    assert.equal(await page.evaluate(() => location.hash), '#c4');
+    assert.equal(await page.locator('#c4 h2').textContent(), learners[4]);
+    assert.equal(await page.locator('#c4 .compare').textContent(), `不一致 手本と違う画素 ${pixels(cells[4][3])}`);
+    assert.equal(await page.locator('#c4 .compare').evaluate((e) => getComputedStyle(e, '::after').content), '"（0 画素まで一致）"');
+    assert.equal(await page.locator('#c6 .group').textContent(), '同じ絵 1');
+    assert.match(await page.locator('.groups').textContent(), /同じ絵 1: twin1\.vyr, twin2\.vyr/);
+    assert.deepEqual(seen, []);
+    if (modelScreenshot) {
+      // As it opens, down to the second row of cards, where the diff pictures differ most.
+      await page.goto(index);
+      await page.locator('#c5 .diff img').scrollIntoViewIfNeeded();
+      await page.waitForFunction(() => Array.from(document.images).every((img) => img.complete));
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const bottom = await page.locator('#c5 .diff').evaluate((e) => e.getBoundingClientRect().bottom + 12);
+      await page.screenshot({ path: modelScreenshot, fullPage: true, clip: { x: 0, y: 0, width: 1280, height: Math.ceil(bottom) } });
+    }
+
+    // Without scripts the table is all there, in the run's order, and nothing is offered that
+    // would not work.
+    const still = await browser.context.newPage();
+    const cdp = await browser.context.newCDPSession(still);
+    await cdp.send('Emulation.setScriptExecutionDisabled', { value: true });
+    await still.goto(index);
+    assert.deepEqual(await still.locator('#overview tbody tr td:first-child').allTextContents(), learners);
+    assert.equal(await still.locator('#overview tbody tr:visible').count(), learners.length);
+    assert.equal(await still.locator('#overview th button').count(), 0);
+    assert.equal(await still.isVisible('#overview-filter'), false);
+    assert.equal(await still.isVisible('#one-per-page'), true);
+  } finally {
+    await browser.close();
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('printed, the overview comes first and no card is split from its picture; one per page gives each learner a sheet', async () => {
+  assert.ok(sample, 'VYR_CLASS_PAGE_SAMPLE names the page maker to test');
+  const root = mkdtempSync(join(tmpdir(), 'vyr-class-print-'));
+  const browser = await launch();
+  try {
+    const { index, learners } = makeGradedClass(root);
+    const page = await browser.context.newPage();
+    await page.goto(index);
+    const print = async () => readPdf(await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+
+    const all = await print();
+    const cardSheets = learners.map((_, k) => all.anchors.get(`c${k}`));
+    const placed = picturesOnSheets(all);
+    assert.equal(placed.size, 1 + 2 * learners.length);
+    assert.equal(all.pictures, 1 + 2 * learners.length, 'every picture was drawn');
+    learners.forEach((path, k) => {
+      const name = path.slice(path.lastIndexOf('/') + 1, -4);
+      // The card's heading is on the sheet of its pictures.
+      assert.equal(placed.get(`${name}.png`), cardSheets[k], name);
+      assert.equal(placed.get(`${name}.diff.png`), cardSheets[k], name);
+    });
+    const overviewSheets = all.sheets.flatMap((s, i) => (s.links.some((l) => /^c\d+$/.test(l.dest ?? '')) ? [i] : []));
+    assert.ok(overviewSheets.length > 0 && Math.max(...overviewSheets) <= cardSheets[0], JSON.stringify({ overviewSheets, cardSheets }));
+    assert.ok(all.sheets.length > 1 && all.sheets.length < cardSheets[0] + learners.length, `${all.sheets.length} sheets`);
+    assert.ok(all.sheets.every((s) => Math.abs(s.width - 595) < 1 && Math.abs(s.height - 842) < 1), 'A4');
+
+    // The switch, or the page made with it on: a sheet of its own for each learner, right
+    // after the overview, and no group marks on them.
+    for (const how of ['switch', 'option']) {
+      if (how === 'switch') {
+        await page.check('#one-per-page');
+      } else {
+        const made = makeGradedClass(join(root, 'sheets'), ['--one-per-page']);
+        await page.goto(made.index);
+        assert.equal(await page.isChecked('#one-per-page'), true);
+      }
+      const one = await print();
+      picturesOnSheets(one);
+      const first = one.anchors.get('c0');
+      learners.forEach((_, k) => assert.equal(one.anchors.get(`c${k}`), first + k, `${how}: learner ${k}`));
+      assert.equal(one.sheets.length, first + learners.length, how);
+      assert.ok(one.sheets.slice(first).every((s) => !s.links.some((l) => l.dest === 'groups-title')), how);
+      assert.ok(one.sheets.slice(first).every((s) => s.links.filter((l) => l.uri?.endsWith('.png')).length === 2), how);
+    }
   } finally {
     await browser.close();
     rmSync(root, { recursive: true, force: true });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The class page's parts on their own: the card's reduced picture, the lines a card shows,
-// the report's cells, and a page for a class with one very large program.
+// the report's cells, a page for a class with one very large program, and the page of a
+// class graded against a model: the diff picture's colours, the cards' counts and groups, the
+// overview and the digest that lets its script run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "program_file.h"
 #include "run_command.h"
 #include "scratch_folder.h"
+#include "sha256.h"
 #include "surface.h"
 
 namespace vyr::render {
@@ -328,6 +331,268 @@ TEST(ClassPage, ThePageNamesTheRunTimeTheCountsAndTheKeptFiles) {
   EXPECT_NE(page.find("実行日時 <time datetime=\"2026-12-17T11:43\">2026-12-17 11:43</time>"), std::string::npos);
   EXPECT_NE(page.find("<li>report.csv → report-20261217-114300.csv</li>"), std::string::npos);
   EXPECT_NE(page.find("<li>&lt;b&gt;.png → x</li>"), std::string::npos);
+}
+
+TEST(Sha256, GivesTheKnownDigests) {
+  const auto hex = [](const std::array<std::uint8_t, 32>& digest) {
+    std::string text;
+    for (const std::uint8_t b : digest) {
+      constexpr std::string_view kHex = "0123456789abcdef";
+      text.push_back(kHex[b >> 4]);
+      text.push_back(kHex[b & 15]);
+    }
+    return text;
+  };
+  const struct {
+    std::string in;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // 56 bytes: the length no longer fits the block, and a second one is needed.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hex(Sha256(c.in)), c.digest) << c.in.size() << " bytes";
+  EXPECT_EQ(Base64(Sha256("abc")), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+}
+
+TEST(Sha256, Base64PadsTheLastGroup) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}};
+  for (const auto& c : cases) {
+    const std::string_view in = c.in;
+    EXPECT_EQ(Base64({reinterpret_cast<const std::uint8_t*>(in.data()), in.size()}), c.out) << c.in;
+  }
+}
+
+TEST(DiffPicture, EachPixelSaysHowTheLearnersDiffersFromTheModels) {
+  const TColor white = MakeColor(255, 255, 255), black = MakeColor(0, 0, 0), blue = MakeColor(0, 0, 255);
+  const struct {
+    const char* what;
+    TColor model, learner, diff;
+  } cases[] = {
+      {"white in both stays white", white, white, white},
+      {"the same black, dimmed", black, black, MakeColor(191, 191, 191)},
+      {"the same blue, dimmed", blue, blue, MakeColor(191, 191, 255)},
+      {"drawn in the model only", black, white, kDiffMissing},
+      {"drawn in the learner's only", white, blue, kDiffExtra},
+      {"drawn in both, in other colours", black, blue, kDiffOther},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DiffPixel(c.model, c.learner), c.diff) << c.what;
+  // No dimmed pixel can be taken for a strong colour.
+  for (const TColor strong : {kDiffMissing, kDiffExtra, kDiffOther}) {
+    EXPECT_LT(std::min({RedOf(strong), GreenOf(strong), BlueOf(strong)}), 191);
+  }
+}
+
+// A card of a class graded against a model, as the run gives it.
+TClassOutcome Graded() {
+  TClassOutcome o;
+  o.index = 7;
+  o.program = "l/<b>.vyr";
+  o.link = "l/%3Cb%3E.png";
+  o.cardLink = "l/%3Cb%3E.card.png";
+  o.differingPixels = 1234;
+  o.diffLink = "l/%3Cb%3E.diff.png";
+  o.diffCardLink = "l/%3Cb%3E.diff.card.png";
+  return o;
+}
+
+TEST(ClassPage, AGradedCardShowsTheCountTheMatchAndTheDiffPicture) {
+  TClassOutcome o = Graded();
+  const std::string card = Card(o, std::vector<std::string>{"END"});
+  EXPECT_EQ(card.rfind("<article class=\"card ok\" id=\"c7\">\n", 0), 0u) << card;
+  EXPECT_NE(card.find("<p class=\"compare\"><span class=\"match no\">不一致</span> 手本と違う画素 <b>1234</b></p>"),
+            std::string::npos)
+      << card;
+  EXPECT_NE(
+      card.find("<a class=\"picture diff\" href=\"l/%3Cb%3E.diff.png\"><img class=\"own\" "
+                "src=\"l/%3Cb%3E.diff.card.png\" width=\"321\" height=\"241\" alt=\"l/&lt;b&gt;.vyr と手本の違い\""),
+      std::string::npos)
+      << card;
+  // The heading and both pictures are one block, which a printed sheet keeps whole.
+  const std::size_t head = card.find("<div class=\"head\">"), end = card.find("</div>\n<div class=\"listing");
+  ASSERT_NE(head, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(head, card.find("<h2"));
+  EXPECT_LT(card.find("class=\"picture diff\""), end);
+
+  o.matches = true;
+  o.differingPixels = 0;
+  o.diffCardLink.clear();
+  const std::string match = Card(o, std::vector<std::string>{"END"});
+  EXPECT_NE(match.find("<span class=\"match yes\">一致</span> 手本と違う画素 <b>0</b>"), std::string::npos);
+  EXPECT_NE(match.find("<a class=\"picture diff\" href=\"l/%3Cb%3E.diff.png\"><img src=\"l/%3Cb%3E.diff.png\" "
+                       "width=\"641\" height=\"481\""),
+            std::string::npos)
+      << match;
+
+  // Not compared: no count, no match, no diff picture.
+  for (const TClassStatus status : {TClassStatus::csOk, TClassStatus::csSkipped}) {
+    TClassOutcome plain = Graded();
+    plain.status = status;
+    if (status == TClassStatus::csOk) plain.differingPixels = -1;
+    const std::string card = Card(plain, std::vector<std::string>{"END"});
+    EXPECT_EQ(card.find("compare"), std::string::npos) << card;
+    EXPECT_EQ(card.find("diff"), std::string::npos) << card;
+  }
+}
+
+TEST(ClassPage, AGroupMarkNamesTheCardsGroups) {
+  const struct {
+    int picture, listing;
+    const char* mark;
+  } cases[] = {
+      {0, 0, ""},
+      {1, 0, "<p class=\"group\"><a href=\"#groups-title\">同じ絵 1</a></p>\n"},
+      {0, 2, "<p class=\"group\"><a href=\"#groups-title\">同じリスト 2</a></p>\n"},
+      {3, 1, "<p class=\"group\"><a href=\"#groups-title\">同じ絵 3・同じリスト 1</a></p>\n"},
+  };
+  for (const auto& c : cases) {
+    TClassOutcome o;
+    o.samePicture = c.picture;
+    o.sameListing = c.listing;
+    EXPECT_EQ(GroupMark(o), c.mark) << c.picture << ", " << c.listing;
+  }
+  EXPECT_NE(Card(TClassOutcome{}, {}).find(kGroupSlot), std::string::npos);
+}
+
+// The text of the page's one script, as it is between its tags.
+std::string ScriptOf(const std::string& page) {
+  const std::size_t start = page.find("<script>"), end = page.find("</script>");
+  if (start == std::string::npos || end == std::string::npos) return {};
+  return page.substr(start + 8, end - start - 8);
+}
+
+TEST(ClassPage, AGradedPageShowsTheModelTheGroupsAndTheOverview) {
+  TClassSummary s;
+  s.modelLink = "model%20answer.png";
+  s.modelName = "手本/<家>.vyr";
+  s.tolerance = 12;
+  s.samePictureGroups = {{"山田太郎", "小川杏"}, {"a", "b", "c"}};
+  s.sameListingGroups = {{"<x>", "y"}};
+  TClassOutcome first = Graded();
+  first.index = 0;
+  first.matches = true;
+  first.differingPixels = 3;
+  first.samePicture = 2;
+  first.sameListing = 1;
+  TClassOutcome failed;
+  failed.index = 1;
+  failed.program = "l/bad.vyr";
+  failed.status = TClassStatus::csError;
+  failed.errorLine = 4;
+  failed.differingPixels = 20;
+  TClassOutcome unread;
+  unread.index = 2;
+  unread.program = "l/gone.vyr";
+  unread.status = TClassStatus::csUnreadable;
+  s.rows = {first, failed, unread};
+  for (const TClassOutcome& o : s.rows) s.Add(o.status);
+  const std::string page = PageStart(s);
+
+  EXPECT_NE(page.find("<p class=\"model-name\">手本/&lt;家&gt;.vyr：手本と違う画素が <b>12</b> 以下なら一致</p>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<a href=\"model%20answer.png\"><img src=\"model%20answer.png\" width=\"641\" height=\"481\""),
+            std::string::npos);
+  EXPECT_NE(page.find("--tolerance-note: \"（12 画素まで一致）\""), std::string::npos);
+  // The legend's colours are the diff picture's own.
+  for (const auto& [name, colour] :
+       {std::pair{"missing", kDiffMissing}, {"extra", kDiffExtra}, {"other", kDiffOther}}) {
+    char rule[64];
+    std::snprintf(rule, sizeof rule, ".swatch.%s { background: #%02x%02x%02x; }", name, RedOf(colour), GreenOf(colour),
+                  BlueOf(colour));
+    EXPECT_NE(page.find(rule), std::string::npos) << rule;
+    EXPECT_NE(page.find(std::string("<span class=\"swatch ") + name + "\">"), std::string::npos) << name;
+  }
+
+  EXPECT_NE(page.find("写したとは限りません"), std::string::npos);
+  EXPECT_NE(
+      page.find("<li>同じ絵 1: 山田太郎, 小川杏</li>\n<li>同じ絵 2: a, b, c</li>\n<li>同じリスト 1: &lt;x&gt;, y</li>"),
+      std::string::npos)
+      << page;
+
+  EXPECT_NE(page.find("<tr data-status=\"ok\"><td><a href=\"#c0\">l/&lt;b&gt;.vyr</a></td><td data-key=\"0\">正常</td>"
+                      "<td class=\"n\"></td><td class=\"n\" data-key=\"3\">3 <span class=\"match yes\">一致</span></td>"
+                      "<td>同じ絵 2・同じリスト 1</td></tr>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(
+      page.find("<tr data-status=\"error\"><td><a href=\"#c1\">l/bad.vyr</a></td><td data-key=\"1\">エラー</td>"
+                "<td class=\"n\">4</td><td class=\"n\" data-key=\"20\">20 <span class=\"match no\">不一致</span>"),
+      std::string::npos);
+  EXPECT_NE(
+      page.find("<tr data-status=\"unreadable\"><td><a href=\"#c2\">l/gone.vyr</a></td><td data-key=\"3\">読めない"
+                "</td><td class=\"n\"></td><td class=\"n\"></td><td></td></tr>"),
+      std::string::npos);
+  // The filter offers the statuses that occur, and comes with the script only.
+  EXPECT_NE(page.find("<p id=\"overview-filter\" class=\"filter\" hidden>"), std::string::npos);
+  EXPECT_NE(
+      page.find("<option value=\"error\">エラー（1）</option>\n<option value=\"unreadable\">読めない（1）</option>"),
+      std::string::npos);
+  EXPECT_EQ(page.find("<option value=\"empty\">"), std::string::npos);
+
+  // The policy lets the page run its one script and nothing else.
+  const std::string script = ScriptOf(page);
+  ASSERT_FALSE(script.empty());
+  EXPECT_EQ(page.find("<script", page.find("<script>") + 1), std::string::npos);
+  EXPECT_NE(
+      page.find("content=\"default-src 'none'; img-src file: 'self'; style-src 'unsafe-inline'; script-src 'sha256-" +
+                Base64(Sha256(script)) + "'\">"),
+      std::string::npos);
+  EXPECT_EQ(page.find("unsafe-eval"), std::string::npos);
+  EXPECT_NE(page.find("<input type=\"checkbox\" id=\"one-per-page\">"), std::string::npos);
+  s.onePerPage = true;
+  EXPECT_NE(PageStart(s).find("<input type=\"checkbox\" id=\"one-per-page\" checked>"), std::string::npos);
+}
+
+TEST(ClassPage, APageWithoutAModelOrRowsHasNoneOfTheirParts) {
+  TClassSummary s;
+  s.Add(TClassStatus::csOk);
+  const std::string page = PageStart(s);
+  for (const char* part : {"<script", "script-src", "class=\"model\"", "class=\"groups\"", "id=\"overview\""}) {
+    EXPECT_EQ(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(page.find("id=\"one-per-page\""), std::string::npos);
+  // Rows without a model: the overview has no column of differing pixels.
+  TClassOutcome o;
+  o.program = "a.vyr";
+  s.rows = {o};
+  const std::string overview = PageStart(s);
+  EXPECT_NE(overview.find("id=\"overview\""), std::string::npos);
+  EXPECT_EQ(overview.find("手本と違う画素"), std::string::npos);
+}
+
+TEST(ClassPage, PrintOnePerPageStartsThePagesSwitchOn) {
+  const testing::TScratchFolder folder;
+  const fs::path root = folder.Root();
+  fs::create_directories(root / "class");
+  testing::WriteBytes(root / "class/a.vyr", "CIRCLE 100 100 50 4\r\n");
+  testing::TCommandOptions options;
+  options.folder = root.string();
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* input;
+  } cases[] = {
+      {{"--class", "plain", "class"}, 0, "<input type=\"checkbox\" id=\"one-per-page\">"},
+      {{"--class", "sheets", "--print-one-per-page", "class"},
+       0,
+       "<input type=\"checkbox\" id=\"one-per-page\" checked>"},
+  };
+  for (const auto& c : cases) {
+    const testing::TCommandResult run = testing::RunCommand(VYR_RENDER, c.arguments, options);
+    ASSERT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(testing::ReadBytes(root / c.arguments[1] / "index.html").find(c.input), std::string::npos) << c.input;
+  }
+  const testing::TCommandResult alone =
+      testing::RunCommand(VYR_RENDER, {"--print-one-per-page", "class/a.vyr"}, options);
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--print-one-per-page is an option of the class mode"), std::string::npos) << alone.err;
 }
 
 // A class with a program of 50 MB in many lines, and one of a single line of 10 MB.

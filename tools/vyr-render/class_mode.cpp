@@ -700,6 +700,7 @@ int RunClass(const TClassOptions& options) {
   TOutputFolder folder(options.outdir, programFolders, start);
   TClassSummary summary;
   summary.runTime = RunTime(start);
+  summary.onePerPage = options.onePerPage;
   summary.kept = folder.Plan(ownNames);
   TClassRun run(options, std::move(entries), common, folder);
   const std::string outdir = DisplayPath(options.outdir);

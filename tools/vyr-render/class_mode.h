@@ -19,6 +19,7 @@ struct TClassOptions {
   std::string roster;                  // the roster's file; empty for none (see roster.h)
   // The pictures' format; each picture is given its first extension.
   const TPictureFormat* format = PictureFormatOfWord("png");
+  bool onePerPage = false;  // the page prints each learner's card on a sheet of its own
 };
 
 // What the command line gets wrong, for the caller to answer as it answers its own usage errors.

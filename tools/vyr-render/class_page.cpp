@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "codec.h"
+#include "sha256.h"
 #include "types.h"
 #include "utf8.h"
 
@@ -125,18 +126,20 @@ struct TListingColumns {
   }
 };
 
-// Everything the page looks like. No script, no web font, nothing from the network: the page
-// must show the same opened straight from a USB stick. The policy below lets it load nothing
-// but its pictures, so that even a slip in the escaping could run nothing. Most of the time a
-// large class's page takes to open went to the listings' style and layout, so the cards out
-// of view are not laid out until they are scrolled to (content-visibility), and then to
-// parsing an element for each line's number, so the numbers are one column of text a card.
-constexpr std::string_view kHead = R"(<!DOCTYPE html>
+// Everything the page looks like. No web font, nothing from the network: the page must show
+// the same opened straight from a USB stick. The policy lets it load nothing but its pictures
+// and run nothing but the overview's one script, allowed by its digest, so that even a slip
+// in the escaping could run nothing. Most of the time a large class's page takes to open goes
+// to the listings' style and layout, so the cards out of view are not laid out until they are
+// scrolled to (content-visibility), and then to parsing an element for each line's number, so
+// the numbers are one column of text a card.
+constexpr std::string_view kHeadStart = R"(<!DOCTYPE html>
 <html lang="ja">
 <head>
 <meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src file: 'self'; style-src 'unsafe-inline'">
-<meta name="viewport" content="width=device-width, initial-scale=1">
+)";
+
+constexpr std::string_view kHead = R"(<meta name="viewport" content="width=device-width, initial-scale=1">
 <title>クラスの絵</title>
 <style>
 body { margin: 16px; font-family: "IPAPGothic", "MS PGothic", sans-serif; background: #f2f2f2; color: #202020; }
@@ -176,11 +179,235 @@ h1 { font-size: 20px; margin: 0 0 8px; }
   body { margin: 8px 0; }
   .card { padding: 6px 4px; border-left-width: 4px; }
 }
-</style>
+)";
+
+// The model, its legend, the groups, the overview and the print sheets.
+// Every part above the cards and before a card's pictures is an even number of pixels high,
+// however its lines wrap (line heights in pixels, boxes of fixed height, the table's rows 24
+// pixels), and so is the step from a card's picture to its diff picture, so that the pictures
+// lie on whole pixels of the device at a ratio of 1.5 too, where a half pixel would blur
+// their thin lines into each other.
+constexpr std::string_view kGradingStyle = R"(.pictures { display: flex; flex-wrap: wrap; gap: 5px; }
+.model, .groups, .overview, .compare, .group, .print-switch { line-height: 18px; }
+.compare, .group { margin: 0 0 6px; font-size: 13px; }
+.compare::after { content: var(--tolerance-note); color: #606060; }
+.match { font-weight: bold; padding: 0 4px; }
+.match.yes { background: #d8f0d8; color: #1a5a1a; }
+.match.no { background: #ffe0c8; color: #8a3a00; }
+.group { width: fit-content; padding: 1px 6px; background: #ece4ff; border: 1px solid #b8a8e0; }
+section h2 { font-size: 16px; line-height: 20px; margin: 12px 0 6px; }
+.model-picture { overflow-x: auto; padding-bottom: 1px; }
+.model-picture a { display: block; width: max-content; }
+.model-picture img { display: block; width: 641px; max-width: none; height: 481px; image-rendering: pixelated; border: 1px solid #ddd; background: #fff; }
+.model-name { margin: 0 0 6px; overflow-wrap: anywhere; }
+.legend { display: flex; flex-wrap: wrap; gap: 4px 16px; line-height: 18px; list-style: none; margin: 6px 0; padding: 0; font-size: 13px; }
+.legend li { display: flex; align-items: center; height: 18px; }
+.swatch { width: 14px; height: 14px; margin-right: 4px; border: 1px solid #808080; }
+.groups ul { margin: 0; padding-left: 20px; }
+.groups .note { margin: 0 0 4px; font-size: 13px; }
+.groups li { overflow-wrap: anywhere; }
+.filter, .print-switch { display: flex; align-items: center; height: 24px; margin: 0 0 6px; font-size: 13px; }
+.filter[hidden] { display: none; }
+#overview { border-collapse: collapse; background: #fff; font-size: 13px; margin-bottom: 1px; }
+#overview th, #overview td { border: 1px solid #c8c8c8; padding: 2px 8px 3px; text-align: left; overflow-wrap: anywhere; }
+#overview td.n { text-align: right; font-variant-numeric: tabular-nums; }
+#overview th { background: #e8e8e8; }
+#overview th button { all: inherit; cursor: pointer; padding: 0; border: 0; }
+#overview th[aria-sort="ascending"] button::after { content: " ▲"; }
+#overview th[aria-sort="descending"] button::after { content: " ▼"; }
+/* On paper the overview comes first and the cards follow one below the other; a card's
+   heading and pictures stay on one sheet, and its listing is shown whole, as far as the card
+   shows it. The switch gives each learner a sheet of their own, to hand back: the group marks,
+   a hint for the teacher, are left off those sheets. */
+@page { size: A4; margin: 12mm; }
+@media print {
+  body { margin: 0; background: #fff; }
+  .print-switch, .filter { display: none; }
+  #overview thead { display: table-header-group; }
+  #overview tr { break-inside: avoid; }
+  .model { break-inside: avoid; }
+  .cards { display: block; margin-top: 8mm; }
+  .card { content-visibility: visible; break-inside: avoid; margin: 0 0 4mm; }
+  .card .head { break-inside: avoid; }
+  .card h2 { break-after: avoid; }
+  .pictures { flex-wrap: nowrap; }
+  .listing, .listing.from-end { display: block; max-height: none; overflow: visible; }
+  body:has(#one-per-page:checked) .card { break-before: page; break-inside: auto; border: 0; padding: 0; margin: 0; }
+  body:has(#one-per-page:checked) .card .group { display: none; }
+}
+)";
+
+constexpr std::string_view kHeadEnd = R"(</style>
 </head>
 <body>
 <h1>クラスの絵</h1>
 )";
+
+// Sorts the overview by the column whose heading is pressed (again: the other way), keeping
+// the run's order among equal rows and the rows without a value last, and filters it by
+// status. The table is whole without it: the buttons and the filter only come with the script.
+constexpr std::string_view kOverviewScript = R"((() => {
+  const table = document.getElementById('overview');
+  const body = table.tBodies[0];
+  const rows = Array.from(body.rows);
+  const place = new Map(rows.map((row, i) => [row, i]));
+  const heads = Array.from(table.tHead.rows[0].cells);
+  const key = (row, column) => row.cells[column].dataset.key ?? row.cells[column].textContent;
+  const number = /^-?[0-9]+$/;
+  const order = (column, sign) => (a, b) => {
+    const x = key(a, column), y = key(b, column);
+    if (x === '' || y === '') return (x === '') - (y === '') || place.get(a) - place.get(b);
+    const d = number.test(x) && number.test(y) ? Number(x) - Number(y) : x.localeCompare(y, 'ja', { numeric: true });
+    return sign * Math.sign(d) || place.get(a) - place.get(b);
+  };
+  heads.forEach((head, column) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.append(...head.childNodes);
+    head.append(button);
+    button.addEventListener('click', () => {
+      const sign = head.getAttribute('aria-sort') === 'ascending' ? -1 : 1;
+      for (const other of heads) other.removeAttribute('aria-sort');
+      head.setAttribute('aria-sort', sign > 0 ? 'ascending' : 'descending');
+      body.append(...rows.slice().sort(order(column, sign)));
+    });
+  });
+  const filter = document.getElementById('overview-filter');
+  const choice = filter.querySelector('select');
+  choice.addEventListener('change', () => {
+    for (const row of rows) row.hidden = choice.value !== '' && row.dataset.status !== choice.value;
+  });
+  filter.hidden = false;
+})();
+)";
+
+// The policy's source for the script: its digest, taken once.
+const std::string& ScriptSource() {
+  static const std::string source = "'sha256-" + Base64(Sha256(kOverviewScript)) + "'";
+  return source;
+}
+
+// A colour as CSS writes it.
+std::string CssColor(TColor c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", RedOf(c), GreenOf(c), BlueOf(c));
+  return buffer;
+}
+
+// The diff picture's colours in the order of its legend, with what each says.
+struct TLegendEntry {
+  std::string_view name;
+  TColor colour;
+  std::string_view meaning;
+};
+constexpr TLegendEntry kLegend[] = {
+    {"same", DiffDimmed(MakeColor(0, 0, 0)), "手本と同じ（薄く）"},
+    {"missing", kDiffMissing, "手本にあって、この絵にない"},
+    {"extra", kDiffExtra, "この絵にあって、手本にない"},
+    {"other", kDiffOther, "どちらにもあるが、色が違う"},
+};
+
+// The groups a row belongs to, as its card and the overview name them.
+std::string GroupWords(const TClassOutcome& o) {
+  std::string words;
+  if (o.samePicture > 0) words.append("同じ絵 ").append(Number(o.samePicture));
+  if (o.samePicture > 0 && o.sameListing > 0) words.append("・");
+  if (o.sameListing > 0) words.append("同じリスト ").append(Number(o.sameListing));
+  return words;
+}
+
+std::string_view MatchWord(bool matches) { return matches ? "一致" : "不一致"; }
+
+// A picture linked to its whole: the card's own reduced one at its own size when there is
+// one, else the whole one.
+void AppendPicture(std::string& out, std::string_view classes, const std::string& link, const std::string& cardLink,
+                   std::string_view alt) {
+  const std::string whole = EscapeHtml(link);
+  out.append("<a class=\"").append(classes).append("\" href=\"").append(whole).append("\">");
+  if (cardLink.empty()) {
+    out.append("<img src=\"").append(whole).append("\" width=\"").append(Number(kPictureWidth));
+    out.append("\" height=\"").append(Number(kPictureHeight)).append("\"");
+  } else {
+    out.append("<img class=\"own\" src=\"").append(EscapeHtml(cardLink)).append("\" width=\"");
+    out.append(Number(kCardWidth)).append("\" height=\"").append(Number(kCardHeight)).append("\"");
+  }
+  out.append(" alt=\"").append(alt).append("\" loading=\"lazy\" decoding=\"async\"></a>\n");
+}
+
+void AppendModel(std::string& page, const TClassSummary& s) {
+  page.append("<section class=\"model\" aria-labelledby=\"model-title\">\n<h2 id=\"model-title\">手本</h2>\n");
+  page.append("<p class=\"model-name\">").append(EscapeHtml(s.modelName)).append("：手本と違う画素が <b>");
+  page.append(Number(s.tolerance)).append("</b> 以下なら一致</p>\n");
+  const std::string link = EscapeHtml(s.modelLink);
+  page.append("<div class=\"model-picture\"><a href=\"").append(link).append("\"><img src=\"").append(link);
+  page.append("\" width=\"").append(Number(kPictureWidth)).append("\" height=\"").append(Number(kPictureHeight));
+  page.append("\" alt=\"手本の絵\"></a></div>\n");
+  page.append("<ul class=\"legend\" aria-label=\"違いの絵の色\">\n");
+  for (const TLegendEntry& e : kLegend) {
+    page.append("<li><span class=\"swatch ").append(e.name).append("\"></span>").append(e.meaning).append("</li>\n");
+  }
+  page.append("</ul>\n</section>\n");
+}
+
+void AppendGroupList(std::string& page, std::string_view word, const std::vector<std::vector<std::string>>& groups) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    page.append("<li>").append(word).append(" ").append(Number(static_cast<int>(g + 1))).append(": ");
+    for (std::size_t k = 0; k < groups[g].size(); ++k) {
+      if (k > 0) page.append(", ");
+      page.append(EscapeHtml(groups[g][k]));
+    }
+    page.append("</li>\n");
+  }
+}
+
+void AppendGroups(std::string& page, const TClassSummary& s) {
+  if (s.samePictureGroups.empty() && s.sameListingGroups.empty()) return;
+  page.append("<section class=\"groups\" aria-labelledby=\"groups-title\">\n<h2 id=\"groups-title\">同じもの</h2>\n");
+  page.append(
+      "<p class=\"note\">絵、または REM の行を除いたリストが、ほかの人とまったく同じです。写したとは限りません"
+      "（いっしょに考えた、同じ本を見た、など）。話を聞くきっかけにしてください。</p>\n<ul>\n");
+  AppendGroupList(page, "同じ絵", s.samePictureGroups);
+  AppendGroupList(page, "同じリスト", s.sameListingGroups);
+  page.append("</ul>\n</section>\n");
+}
+
+void AppendOverview(std::string& page, const TClassSummary& s) {
+  const bool model = !s.modelLink.empty();
+  page.append("<section class=\"overview\" aria-labelledby=\"overview-title\">\n<h2 id=\"overview-title\">一覧</h2>\n");
+  std::array<int, kClassStatusCount> present{};
+  for (const TClassOutcome& row : s.rows) ++present[static_cast<int>(row.status)];
+  page.append("<p id=\"overview-filter\" class=\"filter\" hidden><label>状態で絞り込む <select>\n");
+  page.append("<option value=\"\">すべて（").append(Number(static_cast<int>(s.rows.size()))).append("）</option>\n");
+  for (int k = 0; k < kClassStatusCount; ++k) {
+    if (present[k] == 0) continue;
+    const auto status = static_cast<TClassStatus>(k);
+    page.append("<option value=\"").append(StatusWord(status)).append("\">").append(PageStatusWord(status));
+    page.append("（").append(Number(present[k])).append("）</option>\n");
+  }
+  page.append("</select></label></p>\n<table id=\"overview\">\n<thead><tr><th scope=\"col\">名前</th>");
+  page.append("<th scope=\"col\">状態</th><th scope=\"col\">エラーの行</th>");
+  if (model) page.append("<th scope=\"col\">手本と違う画素</th>");
+  page.append("<th scope=\"col\">同じもの</th></tr></thead>\n<tbody>\n");
+  for (const TClassOutcome& o : s.rows) {
+    page.append("<tr data-status=\"").append(StatusWord(o.status)).append("\"><td><a href=\"#c");
+    page.append(std::to_string(o.index)).append("\">").append(EscapeHtml(o.program)).append("</a></td>");
+    page.append("<td data-key=\"").append(Number(static_cast<int>(o.status))).append("\">");
+    page.append(PageStatusWord(o.status)).append("</td><td class=\"n\">");
+    if (o.errorLine > 0 && !NotRun(o.status)) page.append(Number(o.errorLine));
+    page.append("</td>");
+    if (model) {
+      if (o.differingPixels >= 0) {
+        page.append("<td class=\"n\" data-key=\"").append(std::to_string(o.differingPixels)).append("\">");
+        page.append(std::to_string(o.differingPixels)).append(" <span class=\"match ");
+        page.append(o.matches ? "yes" : "no").append("\">").append(MatchWord(o.matches)).append("</span></td>");
+      } else {
+        page.append("<td class=\"n\"></td>");
+      }
+    }
+    page.append("<td>").append(GroupWords(o)).append("</td></tr>\n");
+  }
+  page.append("</tbody>\n</table>\n<script>").append(kOverviewScript).append("</script>\n</section>\n");
+}
 
 }  // namespace
 
@@ -269,7 +496,18 @@ std::vector<TLineRange> ShownLines(int count, int errorLine) {
 }
 
 std::string PageStart(const TClassSummary& s) {
-  std::string page(kHead);
+  std::string page(kHeadStart);
+  page.append("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src file: 'self'; ");
+  page.append("style-src 'unsafe-inline'");
+  if (!s.rows.empty()) page.append("; script-src ").append(ScriptSource());
+  page.append("\">\n").append(kHead).append(kGradingStyle);
+  // The card is made before the page's start is known, so what it says of the tolerance, and
+  // the legend's colours, which are the diff picture's own, come from here.
+  page.append(":root { --tolerance-note: \"（").append(Number(s.tolerance)).append(" 画素まで一致）\"; }\n");
+  for (const TLegendEntry& e : kLegend) {
+    page.append(".swatch.").append(e.name).append(" { background: ").append(CssColor(e.colour)).append("; }\n");
+  }
+  page.append(kHeadEnd);
   page.append("<p class=\"summary\">プログラム <b>").append(Number(s.programs));
   page.append("</b> 本：実行 <b>").append(Number(s.ran));
   page.append("</b> 本（うちエラー <b>").append(Number(s.errors));
@@ -297,6 +535,11 @@ std::string PageStart(const TClassSummary& s) {
     for (const std::string& kept : s.kept) page.append("<li>").append(EscapeHtml(kept)).append("</li>\n");
     page.append("</ul></div>\n");
   }
+  if (!s.modelLink.empty()) AppendModel(page, s);
+  AppendGroups(page, s);
+  if (!s.rows.empty()) AppendOverview(page, s);
+  page.append("<p class=\"print-switch\"><label><input type=\"checkbox\" id=\"one-per-page\"");
+  page.append(s.onePerPage ? " checked" : "").append("> 印刷するとき、一人ずつ別の紙にする（返却用）</label></p>\n");
   page.append("<main class=\"cards\">\n");
   return page;
 }
@@ -304,26 +547,30 @@ std::string PageStart(const TClassSummary& s) {
 std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
   const std::string path = EscapeHtml(o.program);
   std::string card = "<article class=\"card ";
-  card.append(StatusWord(o.status)).append("\">\n");
-  card.append("<h2 class=\"path\">").append(path).append("</h2>\n");
+  card.append(StatusWord(o.status)).append("\" id=\"c").append(std::to_string(o.index)).append("\">\n");
+  card.append("<div class=\"head\">\n<h2 class=\"path\">").append(path).append("</h2>\n");
   card.append("<p class=\"status\"><span class=\"word\">").append(PageStatusWord(o.status)).append("</span> ");
   card.append(StatusNote(o.status)).append("</p>\n");
   AppendLearner(card, o);
   card.append(kGroupSlot);
+  const bool compared = HasPicture(o.status) && o.differingPixels >= 0;
+  if (compared) {
+    card.append("<p class=\"compare\"><span class=\"match ").append(o.matches ? "yes" : "no").append("\">");
+    card.append(MatchWord(o.matches)).append("</span> 手本と違う画素 <b>").append(std::to_string(o.differingPixels));
+    card.append("</b></p>\n");
+  }
   if (HasPicture(o.status)) {
-    const std::string link = EscapeHtml(o.link);
-    card.append("<a class=\"picture\" href=\"").append(link).append("\">");
-    if (o.cardLink.empty()) {
-      card.append("<img src=\"").append(link).append("\" width=\"").append(Number(kPictureWidth));
-      card.append("\" height=\"").append(Number(kPictureHeight)).append("\"");
-    } else {
-      card.append("<img class=\"own\" src=\"").append(EscapeHtml(o.cardLink)).append("\" width=\"");
-      card.append(Number(kCardWidth)).append("\" height=\"").append(Number(kCardHeight)).append("\"");
+    const bool diff = compared && !o.diffLink.empty();
+    if (diff) card.append("<div class=\"pictures\">\n");
+    AppendPicture(card, "picture", o.link, o.cardLink, path + " の絵");
+    if (diff) {
+      AppendPicture(card, "picture diff", o.diffLink, o.diffCardLink, path + " と手本の違い");
+      card.append("</div>\n");
     }
-    card.append(" alt=\"").append(path).append(" の絵\" loading=\"lazy\" decoding=\"async\"></a>\n");
   } else if (!o.message.empty()) {
     card.append("<p class=\"reason\">").append(EscapeHtml(o.message)).append("</p>\n");
   }
+  card.append("</div>\n");
   if (!o.hint.empty()) card.append("<p class=\"hint\">").append(EscapeHtml(o.hint)).append("</p>\n");
   if (!o.errorText.empty()) card.append("<p class=\"error-line\">").append(EscapeHtml(o.errorText)).append("</p>\n");
   if (!NotRun(o.status)) {
@@ -350,6 +597,10 @@ std::string Card(const TClassOutcome& o, std::span<const std::string> listing) {
 
 std::string PageEnd() { return "</main>\n</body>\n</html>\n"; }
 
-std::string GroupMark(const TClassOutcome&) { return {}; }
+std::string GroupMark(const TClassOutcome& o) {
+  if (o.samePicture <= 0 && o.sameListing <= 0) return {};
+  // The mark leads to the list of groups, whose note says what a group does and does not mean.
+  return "<p class=\"group\"><a href=\"#groups-title\">" + GroupWords(o) + "</a></p>\n";
+}
 
 }  // namespace vyr::render

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "types.h"
+
 namespace vyr::render {
 
 // What became of one entry of the class: ran to its end (ok), stopped at an error, ran but
@@ -55,6 +57,30 @@ struct TClassOutcome {
   int samePicture = 0;
   int sameListing = 0;
 };
+
+// The diff picture beside a learner's picture, against the model's. A pixel is drawn when it
+// is not white, the ground of every picture. The three strong colours are far from what a
+// dimmed pixel can be, and tell apart for a reader who mixes up red and green: red and blue
+// differ in lightness as well as in hue, and the orange is the lightest of the three.
+inline constexpr TColor kDiffWhite = MakeColor(255, 255, 255);
+inline constexpr TColor kDiffMissing = MakeColor(220, 0, 0);  // drawn in the model, white in the learner's
+inline constexpr TColor kDiffExtra = MakeColor(0, 70, 230);   // drawn in the learner's, white in the model
+inline constexpr TColor kDiffOther = MakeColor(255, 160, 0);  // drawn in both, in different colours
+
+// Where both colours are equal, the learner's pixel three quarters of the way to white, so
+// that the picture is still there to see but gives way to the differences.
+constexpr TColor DiffDimmed(TColor c) {
+  const auto dim = [](std::uint8_t v) { return static_cast<std::uint8_t>((v + 3 * 255) / 4); };
+  return MakeColor(dim(RedOf(c)), dim(GreenOf(c)), dim(BlueOf(c)));
+}
+
+// One pixel of the diff picture, from the model's pixel and the learner's.
+constexpr TColor DiffPixel(TColor model, TColor learner) {
+  if (model == learner) return DiffDimmed(learner);
+  if (learner == kDiffWhite) return kDiffMissing;
+  if (model == kDiffWhite) return kDiffExtra;
+  return kDiffOther;
+}
 
 // A field as RFC 4180 writes it: quoted, with its double quotes doubled, only when it holds
 // a comma, a double quote, a carriage return or a line feed. A field that begins with "=",

@@ -119,6 +119,9 @@ std::string UsageText() {
          "                        (blanks, case and full-width letters aside; a name followed by _\n"
          "                        or a blank matches too), and each learner with no program gets a\n"
          "                        row and a card of status missing\n"
+         "      --print-one-per-page\n"
+         "                        print the page with each program's card on a sheet of\n"
+         "                        its own (the page's switch for it starts on)\n"
          "\n"
          "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
          "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
@@ -278,6 +281,9 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (arg == "--errors-first") {
       o.klass.errorsFirst = true;
       classOnly = true, classOption = "--errors-first";
+    } else if (arg == "--print-one-per-page") {
+      o.klass.onePerPage = true;
+      classOnly = true, classOption = "--print-one-per-page";
     } else {
       throw Usage("unknown option " + arg);
     }
