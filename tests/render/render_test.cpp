@@ -166,7 +166,8 @@ TEST_F(TVyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
 TEST_F(TVyrRender, TheFormatsAreListedAsTheyAreAccepted) {
   const std::string help = Render({"--help"}).out;
   for (const char* line : {
-           "       vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] PROGRAM|FOLDER...\n",
+           "       vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first]\n"
+           "                  [--reference MODEL [--tolerance N] [--sort closeness]] PROGRAM|FOLDER...\n",
            "  -o, --output PICTURE  save the picture after the last run: .bmp, .jpg, .jpeg or .png\n",
            "      --format FORMAT   png (default), bmp or jpg\n",
        }) {

@@ -2,7 +2,8 @@
 // vyr-render: runs drawing programs without a window and saves the picture.
 //
 //   vyr-render [-o PICTURE] [--listing FILE] PROGRAM...
-//   vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] PROGRAM|FOLDER...
+//   vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first]
+//              [--reference MODEL [--tolerance N] [--sort closeness]] PROGRAM|FOLDER...
 //
 // The first form runs the programs in turn on one picture, one error window and one graphics
 // window, as if each were opened and run in one session of the editor. The second runs every
@@ -72,7 +73,8 @@ std::string UsageText() {
   return "usage: vyr-render [-o PICTURE] [--listing FILE] PROGRAM...\n"
          "       vyr-render --class OUTDIR [--jobs N] [--format " +
          choice +
-         "] [--errors-first] PROGRAM|FOLDER...\n"
+         "] [--errors-first]\n"
+         "                  [--reference MODEL [--tolerance N] [--sort closeness]] PROGRAM|FOLDER...\n"
          "\n"
          "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
          "as one press of the run command each, and prints the error window's lines to\n"
@@ -106,12 +108,27 @@ std::string UsageText() {
          OneOf(words) +
          "\n"
          "      --errors-first    show the programs with an error or a failure first on the page\n"
+         "      --reference MODEL the model answer: a .vyr program, run as the class's are (one that\n"
+         "                        shows an error is refused; under a FOLDER it is not also a\n"
+         "                        learner's), or its picture of 641 x 481 as a PNG (RGB or RGBA,\n"
+         "                        the alpha left out) or a 24-bit BMP; not a JPEG, whose pixels\n"
+         "                        are not exact. Each picture is compared with it pixel by pixel\n"
+         "                        and given NAME.diff.png beside it; OUTDIR gets model.png\n"
+         "      --tolerance N     a picture matches the model when at most N pixels differ\n"
+         "                        (default 0)\n"
+         "      --sort closeness  order the cards by differing pixels, fewest first, the entries\n"
+         "                        that did not run last (with --errors-first, within each part)\n"
          "\n"
          "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
-         "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
+         "program,picture,status,lines,error_line,message,differing_pixels,matches,same_picture,\n"
+         "same_listing, the status being ok, error (the run\n"
          "showed an error), empty (nothing drawn), unreadable (the program or folder could not be\n"
          "read), skipped (a link to a folder, a misnamed .vyr.txt), outside (a link out of the\n"
-         "programs' folder) or failed (its picture could not be written). index.html shows every picture with its "
+         "programs' folder) or failed (its picture could not be written). differing_pixels and\n"
+         "matches (yes or no) are given with --reference for a program that ran; same_picture and\n"
+         "same_listing number the groups of programs with the same picture, or the same listing\n"
+         "once REM lines are left out (a hint, not a verdict; empty pictures, and pictures and\n"
+         "listings equal to the model's, are in none). index.html shows every picture with its "
          "path, status, error line\n"
          "and listing, and needs nothing but the pictures beside it. -, -o and --listing cannot\n"
          "be used with --class. Exit status: 2 for a usage error, or when a program could not be\n"
@@ -145,10 +162,29 @@ int JobsOf(const std::string& text) {
   return n;
 }
 
+// A whole number of at least 0 and at most the pixels of a picture, in decimal digits only.
+int ToleranceOf(const std::string& text) {
+  constexpr int kMost = vyr::kPictureWidth * vyr::kPictureHeight;
+  int n = 0;
+  bool ok = !text.empty();
+  for (const char c : text) {
+    if (c < '0' || c > '9' || n > kMost) {
+      ok = false;
+      break;
+    }
+    n = n * 10 + (c - '0');
+  }
+  if (!ok || n > kMost) {
+    throw Usage("--tolerance needs a number of pixels from 0 to " + std::to_string(kMost) + ", not '" + text + "'");
+  }
+  return n;
+}
+
 // False when --help or --version was answered and nothing is to be run.
 bool ParseOptions(int argc, char** argv, TOptions& o) {
   bool optionsEnd = false;
   bool classOnly = false;  // an option of the class mode was given
+  bool toleranceGiven = false;
   std::string classOption;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -193,6 +229,18 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (arg == "--errors-first") {
       o.klass.errorsFirst = true;
       classOnly = true, classOption = "--errors-first";
+    } else if (auto model = valueOf("--reference")) {
+      o.klass.reference = *model;
+      if (o.klass.reference.empty()) throw Usage("--reference needs a program or a picture");
+      classOnly = true, classOption = "--reference";
+    } else if (auto tolerance = valueOf("--tolerance")) {
+      o.klass.tolerance = ToleranceOf(*tolerance);
+      toleranceGiven = true;
+      classOnly = true, classOption = "--tolerance";
+    } else if (auto order = valueOf("--sort")) {
+      if (*order != "closeness") throw Usage("--sort takes closeness, not '" + *order + "'");
+      o.klass.order = vyr::render::TCardOrder::coCloseness;
+      classOnly = true, classOption = "--sort";
     } else {
       throw Usage("unknown option " + arg);
     }
@@ -203,6 +251,12 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     if (!o.listing.empty()) throw Usage("--listing cannot be used with --class");
     for (const std::string& p : o.programs) {
       if (p == "-") throw Usage("standard input (-) cannot be a program of a class");
+    }
+    if (o.klass.reference.empty()) {
+      if (toleranceGiven) throw Usage("--tolerance needs a model answer: give --reference MODEL");
+      if (o.klass.order == vyr::render::TCardOrder::coCloseness) {
+        throw Usage("--sort closeness needs a model answer: give --reference MODEL");
+      }
     }
     o.klass.arguments = o.programs;
     return true;
