@@ -19,7 +19,7 @@ esac
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  libjpeg-dev libjpeg-turbo-progs libpng-dev libfreetype-dev libfontconfig-dev
+  libjpeg-dev libjpeg-turbo-progs libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   libarchive-dev libutf8proc-dev
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -160,16 +160,16 @@ class TClassMode : public ::testing::Test {
 // The rows of the class's report. The skipped row's lines field is left out of the comparison:
 // it says nothing of this run.
 const char* const kClassRows[] = {
-    "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message",
-    "class/learner1/house.vyr,learner1/house.png,ok,5,,",
-    "class/learner2/gone.vyr,,unreadable,,,ファイルがありません",
-    "class/learner2/house.vyr,learner2/house.png,error,3,2,命令の間違い",
-    "\"class/learner3/a,b.vyr\",\"learner3/a,b.png\",empty,1,,",
-    "class/learner3/link,,skipped,*,,フォルダーへのリンクなので、たどっていません",
-    "class/learner10/a#1 %41?.vyr,learner10/a#1 %2541?.png,error,1,1,\"\"\"999\"\"は範囲外の数字です\"",
-    "class/learner10/house.vyr,learner10/house.png,ok,4,,",
-    "class/learner10/学生.vyr,learner10/学生.png,ok,1,,",
-    "class/learner10/日本語.vyr,learner10/日本語.png,ok,1,,",
+    "\xEF\xBB\xBFprogram,picture,status,lines,error_line,message,differing_pixels,matches,same_picture,same_listing",
+    "class/learner1/house.vyr,learner1/house.png,ok,5,,,,,,",
+    "class/learner2/gone.vyr,,unreadable,,,ファイルがありません,,,,",
+    "class/learner2/house.vyr,learner2/house.png,error,3,2,命令の間違い,,,,",
+    "\"class/learner3/a,b.vyr\",\"learner3/a,b.png\",empty,1,,,,,,",
+    "class/learner3/link,,skipped,*,,フォルダーへのリンクなので、たどっていません,,,,",
+    "class/learner10/a#1 %41?.vyr,learner10/a#1 %2541?.png,error,1,1,\"\"\"999\"\"は範囲外の数字です\",,,,",
+    "class/learner10/house.vyr,learner10/house.png,ok,4,,,,,,",
+    "class/learner10/学生.vyr,learner10/学生.png,ok,1,,,,,,",
+    "class/learner10/日本語.vyr,learner10/日本語.png,ok,1,,,,,,",
 };
 
 // The lines of a report, each without its CRLF, a field "*" of `expected` matching any one

@@ -166,7 +166,9 @@ TEST_F(TVyrRender, UsageAndFileErrorsExitWithTwoAndKeepExistingOutput) {
 TEST_F(TVyrRender, TheFormatsAreListedAsTheyAreAccepted) {
   const std::string help = Render({"--help"}).out;
   for (const char* line : {
-           "       vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] [--roster FILE]\n",
+           "       vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] [--roster FILE]\n"
+           "                  [--reference MODEL [--tolerance N] [--sort closeness]] [--print-one-per-page]\n"
+           "                  PROGRAM|FOLDER|ARCHIVE...\n",
            "  -o, --output PICTURE  save the picture after the last run: .bmp, .jpg, .jpeg or .png\n",
            "      --format FORMAT   png (default), bmp or jpg\n",
        }) {

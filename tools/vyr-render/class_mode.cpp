@@ -25,17 +25,21 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "archive_reader.h"
 #include "card_picture.h"
 #include "class_page.h"
 #include "class_paths.h"
+#include "copies.h"
 #include "file_descriptor.h"
 #include "file_messages.h"
 #include "files.h"
 #include "lang.h"
 #include "output_folder.h"
+#include "picture_diff.h"
+#include "reference.h"
 #include "roster.h"
 #include "utf8.h"
 
@@ -54,6 +58,38 @@ constexpr std::string_view kUnreadableFolderReason = "フォルダーを読め�
 constexpr std::string_view kUtf8Hint = "UTF-8 で保存されたファイルのようです";
 constexpr std::string_view kTooLargeReason = "エディターで開ける大きさを超えています";
 constexpr std::string_view kOutsideOutdirReason = "絵の名前が出力フォルダーの外を指すので、読んでいません";
+
+// The model's picture in OUTDIR, for the top of the page.
+constexpr std::string_view kModelPicture = "model.png";
+
+// The report's columns after the ones every row has: against the model, and the copies.
+constexpr std::string_view kGradeColumns = ",differing_pixels,matches,same_picture,same_listing";
+
+std::string WithoutLineEnd(std::string line) {
+  if (line.ends_with("\r\n")) line.resize(line.size() - 2);
+  return line;
+}
+
+// The row up to its copy groups, which are known only at the end of the run.
+std::string RowBeforeGroups(const TClassOutcome& o) {
+  std::string row = WithoutLineEnd(ReportRow(o));
+  const bool compared = o.differingPixels >= 0;
+  row.append(",").append(compared ? std::to_string(o.differingPixels) : "");
+  row.append(",").append(compared ? (o.matches ? "yes" : "no") : "");
+  return row;
+}
+
+std::string GroupCells(const TClassOutcome& o) {
+  std::string cells = ",";
+  if (o.samePicture > 0) cells.append(std::to_string(o.samePicture));
+  cells.append(",");
+  if (o.sameListing > 0) cells.append(std::to_string(o.sameListing));
+  return cells.append("\r\n");
+}
+
+bool RanToAPicture(TClassStatus status) {
+  return status == TClassStatus::csOk || status == TClassStatus::csError || status == TClassStatus::csEmpty;
+}
 
 // A failure as one line: what could not be done, and the system's reason where it gave one.
 std::string FailureText(const TVyrError& e) {
@@ -98,6 +134,9 @@ struct TEntry {
   std::string card;     // its card's picture, empty when the name would be too long
   TRosterMark rosterMark = TRosterMark::rmNoRoster;
   std::vector<std::string> learners;
+  // With a model: the diff picture and its card's picture, each empty when its name would be
+  // too long.
+  std::string diff, diffCard;
 };
 
 // One entry after it was read, run and saved: its row and card, and the line that names it
@@ -106,6 +145,8 @@ struct TDone {
   TClassOutcome outcome;
   std::string card;
   std::string complaint;
+  // What the copies are found by; none for an entry left out of them.
+  std::optional<TContentKey> pictureKey, listingKey;
 };
 
 // Cards waiting for the page, whose summary at its top is known only when every program has
@@ -131,22 +172,36 @@ class TSpool {
   TSpool& operator=(const TSpool&) = delete;
   ~TSpool() { std::fclose(file_); }
 
-  void Write(const std::string& text) {
+  // Gives where the text begins in the spool.
+  std::uint64_t Write(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Fail();
+    const std::uint64_t at = size_;
+    size_ += text.size();
+    return at;
   }
-  template <typename TSink>
-  void CopyTo(TSink& sink) {
-    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();
-    std::string chunk(64 * 1024, '\0');
-    while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file_)) {
-      sink.Write(std::string_view(chunk.data(), got));
+  // Once everything is written: a text written at `at`, of `length` bytes.
+  std::string Read(std::uint64_t at, std::size_t length) {
+    if (!flushed_) {
+      if (std::fflush(file_) != 0) Fail();
+      flushed_ = true;
     }
-    if (std::ferror(file_)) Fail();
+    std::string text(length, '\0');
+    for (std::size_t got = 0; got < length;) {
+      const ssize_t n = pread(fileno(file_), text.data() + got, length - got, static_cast<off_t>(at + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail();
+      got += static_cast<std::size_t>(n);
+    }
+    return text;
   }
 
  private:
-  [[noreturn]] static void Fail() { throw TVyrError("cannot keep the cards in a temporary file", errno); }
+  [[noreturn]] static void Fail() {
+    throw TVyrError("cannot keep the report and the cards in a temporary file", errno);
+  }
   std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;
+  bool flushed_ = false;
 };
 
 // A new file of the run written as it is made, buffered; in the staging folder, where no
@@ -181,44 +236,74 @@ class TStreamFile {
   std::string buffer_;
 };
 
-// The report, written row by row as the entries are taken in order, and the page's cards,
-// kept in their spools until the summary at the page's top is known, so that nothing is held
-// for the whole class. A failure of either is kept to be named once every entry is done, and
-// the other entries are still done.
+// The report's rows and the page's cards, kept in their spools as the entries are taken in
+// order, until the end of the run: only then are the copy groups and the summary at the
+// page's top known, and the cards' order when it depends on the counts. The spools keep the
+// memory the cards and rows take from growing with the class; what stays in memory is each
+// entry's outcome, which the summary lists anyway, and where its row and card lie. A failure
+// is kept to be named once every entry is done, and the other entries are still done.
 class TClassOutputs {
  public:
-  TClassOutputs(TOutputFolder& folder, bool errorsFirst) : folder_(folder), errorsFirst_(errorsFirst) {
+  TClassOutputs(TOutputFolder& folder, const TClassOptions& options, const TReference* reference)
+      : folder_(folder), options_(options) {
     try {
-      report_.emplace(folder_, "report.csv");
-      report_->Write(ReportHeader());
-      firstCards_.emplace(folder_.Staging());
-      if (errorsFirst_) otherCards_.emplace(folder_.Staging());
+      rows_.emplace(folder_.Staging());
+      cards_.emplace(folder_.Staging());
+      if (reference != nullptr) {
+        const std::vector<std::uint8_t> model = EncodePng(reference->picture);
+        folder_.WriteFile(std::string(kModelPicture),
+                          std::string_view(reinterpret_cast<const char*>(model.data()), model.size()));
+      }
     } catch (const TVyrError& e) {
       Fail(e);
     }
   }
 
-  void Add(const TDone& done) {
-    if (!report_) return;
+  void Add(TDone&& done) {
+    if (!rows_) return;
     try {
-      report_->Write(ReportRow(done.outcome));
-      // Without --errors-first every card goes to the first spool.
-      const bool first = !errorsFirst_ || done.outcome.status != TClassStatus::csOk;
-      (first ? *firstCards_ : *otherCards_).Write(done.card);
+      const TClassOutcome& o = done.outcome;
+      const std::string row = RowBeforeGroups(o);
+      rowAt_.push_back({rows_->Write(row), row.size()});
+      cardAt_.push_back({cards_->Write(done.card), done.card.size()});
+      samePicture_.Add(o.index, done.pictureKey);
+      sameListing_.Add(o.index, done.listingKey);
+      outcomes_.push_back(std::move(done.outcome));
     } catch (const TVyrError& e) {
       Fail(e);
     }
   }
 
-  // Closes the report and writes the page; gives the first failure, empty when all was written.
-  std::string Finish(const TClassSummary& summary) {
-    if (!report_) return failure_;
+  // Writes the report and the page; gives the first failure, empty when all was written.
+  std::string Finish(TClassSummary& summary) {
+    if (!rows_) return failure_;
     try {
-      report_->Close();
+      Group(summary);
+      TStreamFile report(folder_, "report.csv");
+      report.Write(WithoutLineEnd(ReportHeader()));
+      report.Write(kGradeColumns);
+      report.Write("\r\n");
+      for (std::size_t k = 0; k < outcomes_.size(); ++k) {
+        report.Write(rows_->Read(rowAt_[k].at, rowAt_[k].length));
+        report.Write(GroupCells(outcomes_[k]));
+      }
+      report.Close();
+
+      const std::vector<std::size_t> order = CardOrder();
+      summary.rows.clear();
+      summary.rows.reserve(order.size());
+      for (const std::size_t k : order) summary.rows.push_back(std::move(outcomes_[k]));
+      outcomes_.clear();
       TStreamFile page(folder_, "index.html");
       page.Write(PageStart(summary));
-      firstCards_->CopyTo(page);
-      if (otherCards_) otherCards_->CopyTo(page);
+      for (std::size_t c = 0; c < order.size(); ++c) {
+        const TSpooled& at = cardAt_[order[c]];
+        std::string card = cards_->Read(at.at, at.length);
+        if (const std::size_t slot = card.find(kGroupSlot); slot != std::string::npos) {
+          card.replace(slot, kGroupSlot.size(), GroupMark(summary.rows[c]));
+        }
+        page.Write(card);
+      }
       page.Write(PageEnd());
       page.Close();
     } catch (const TVyrError& e) {
@@ -228,24 +313,68 @@ class TClassOutputs {
   }
 
  private:
+  struct TSpooled {
+    std::uint64_t at = 0;
+    std::size_t length = 0;
+  };
+
+  void Group(TClassSummary& summary) {
+    const auto fill = [&](TCopyGroups& groups, int TClassOutcome::*field,
+                          std::vector<std::vector<std::string>>& names) {
+      groups.Finish();
+      for (TClassOutcome& o : outcomes_) o.*field = groups.GroupOf(o.index);
+      names.clear();
+      for (const std::vector<std::size_t>& members : groups.Members()) {
+        std::vector<std::string>& group = names.emplace_back();
+        for (const std::size_t index : members) group.push_back(outcomes_[index].program);
+      }
+    };
+    fill(samePicture_, &TClassOutcome::samePicture, summary.samePictureGroups);
+    fill(sameListing_, &TClassOutcome::sameListing, summary.sameListingGroups);
+  }
+
+  // The entries in the order of their cards: with --errors-first the ones that did not end
+  // well first; by closeness, fewest differing pixels first and the uncompared ones last;
+  // the run's order within equals.
+  std::vector<std::size_t> CardOrder() const {
+    std::vector<std::size_t> order(outcomes_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto key = [&](std::size_t k) {
+      const TClassOutcome& o = outcomes_[k];
+      const bool later = options_.errorsFirst && o.status == TClassStatus::csOk;
+      const bool closeness = options_.order == TCardOrder::coCloseness;
+      const bool uncompared = closeness && o.differingPixels < 0;
+      const long pixels = closeness ? o.differingPixels : 0;
+      return std::tuple(later, uncompared, pixels, k);
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    return order;
+  }
+
   void Fail(const TVyrError& e) {
     if (failure_.empty()) failure_ = FailureText(e);
-    report_.reset();
-    firstCards_.reset();
-    otherCards_.reset();
+    rows_.reset();
+    cards_.reset();
   }
 
   TOutputFolder& folder_;
-  const bool errorsFirst_;
-  std::optional<TStreamFile> report_;
-  std::optional<TSpool> firstCards_, otherCards_;
+  const TClassOptions& options_;
+  std::optional<TSpool> rows_, cards_;
+  std::vector<TSpooled> rowAt_, cardAt_;
+  std::vector<TClassOutcome> outcomes_;  // by the entry's place in the run
+  TCopyGroups samePicture_, sameListing_;
   std::string failure_;
 };
 
 class TClassRun {
  public:
-  TClassRun(const TClassOptions& options, std::vector<TEntry> entries, std::string common, TOutputFolder& folder)
-      : options_(options), entries_(std::move(entries)), common_(std::move(common)), folder_(folder) {}
+  TClassRun(const TClassOptions& options, const TReference* reference, std::vector<TEntry> entries, std::string common,
+            TOutputFolder& folder)
+      : options_(options),
+        reference_(reference),
+        entries_(std::move(entries)),
+        common_(std::move(common)),
+        folder_(folder) {}
 
   // Runs every entry and writes the report and the page; false when either could not be
   // written, in which case nothing is to be published.
@@ -261,11 +390,14 @@ class TClassRun {
   TDone Process(std::size_t k) const;
   TTextListing RunListing(const std::string& bytes, TClassOutcome& o, TPicture& picture) const;
   void Save(const TEntry& entry, TPicture& picture, TDone& done) const;
+  void Compare(const TEntry& entry, const TSurface& picture, TClassOutcome& o) const;
+  void FindCopies(const TSurface& picture, std::span<const std::string> listing, TDone& done) const;
   std::optional<std::string> Read(std::size_t k, TDone& done) const;
   TDone NotRun(std::size_t k) const;
   void Progress(std::size_t done) const;
 
   const TClassOptions& options_;
+  const TReference* const reference_;  // the model answer; null for none
   const std::vector<TEntry> entries_;
   const std::string common_;  // the programs' common folder, beneath which links may lead
   TOutputFolder& folder_;
@@ -394,8 +526,39 @@ TDone TClassRun::Process(std::size_t k) const {
   const TTextListing listing = RunListing(*bytes, o, picture);
   Save(entry, picture, done);
   const std::vector<std::string>& pieces = listing.Pieces();
-  done.card = Card(o, std::span(pieces).first(static_cast<std::size_t>(listing.Count())));
+  const std::span<const std::string> lines = std::span(pieces).first(static_cast<std::size_t>(listing.Count()));
+  FindCopies(picture.Get(), lines, done);
+  done.card = Card(o, lines);
   return done;
+}
+
+// The keys of the copies: pictures that are empty or equal the model, and listings that
+// equal the model's, are everyone's who did the exercise, not copies.
+void TClassRun::FindCopies(const TSurface& picture, std::span<const std::string> listing, TDone& done) const {
+  const TClassOutcome& o = done.outcome;
+  if (!RanToAPicture(o.status)) return;
+  if (o.status != TClassStatus::csEmpty && o.differingPixels != 0) done.pictureKey = PictureKey(picture);
+  done.listingKey = ListingKey(listing);
+  if (reference_ != nullptr && done.listingKey && done.listingKey == reference_->listing) done.listingKey.reset();
+}
+
+// The count against the model, and the diff picture with its card's picture beside the
+// picture.
+void TClassRun::Compare(const TEntry& entry, const TSurface& picture, TClassOutcome& o) const {
+  if (entry.diff.empty()) {
+    o.differingPixels = DifferingPixels(picture, reference_->picture);
+    o.matches = o.differingPixels <= options_.tolerance;
+    return;
+  }
+  const TSurface diff = DiffPicture(picture, reference_->picture, &o.differingPixels);
+  o.matches = o.differingPixels <= options_.tolerance;
+  const std::vector<std::uint8_t> encoded = EncodeCompactPng(diff);
+  folder_.WriteFile(entry.diff, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+  o.diffLink = PercentEncodePath(entry.diff);
+  if (entry.diffCard.empty()) return;
+  const std::vector<std::uint8_t> card = EncodeCompactPng(CardPicture(diff));
+  folder_.WriteFile(entry.diffCard, std::string_view(reinterpret_cast<const char*>(card.data()), card.size()));
+  o.diffCardLink = PercentEncodePath(entry.diffCard);
 }
 
 // Runs the program as if the editor had just been started, the file opened and the run
@@ -428,13 +591,22 @@ void TClassRun::Save(const TEntry& entry, TPicture& picture, TDone& done) const 
       folder_.WriteFile(entry.card, std::string_view(reinterpret_cast<const char*>(card.data()), card.size()));
       o.cardLink = PercentEncodePath(entry.card);
     }
+    if (reference_ != nullptr && RanToAPicture(o.status)) Compare(entry, picture.Get(), o);
   } catch (const TVyrError& e) {
+    // A row without its picture is compared with nothing.
     o.status = TClassStatus::csFailed;
     o.cardLink.clear();
+    o.differingPixels = -1;
+    o.diffLink.clear();
+    o.diffCardLink.clear();
     o.message = FailureText(e);
     done.complaint = o.message;
   } catch (const std::bad_alloc&) {
     o.status = TClassStatus::csFailed;
+    o.cardLink.clear();
+    o.differingPixels = -1;
+    o.diffLink.clear();
+    o.diffCardLink.clear();
     o.message = "out of memory";
     done.complaint = "cannot save the picture of '" + o.program + "': out of memory";
   }
@@ -522,13 +694,13 @@ TDone TClassRun::Take(std::size_t k) {
 bool TClassRun::Run(TClassSummary& summary) {
   progress_ = isatty(STDERR_FILENO) != 0;
   std::vector<std::thread> workers = StartWorkers();
-  TClassOutputs outputs(folder_, options_.errorsFirst);
+  TClassOutputs outputs(folder_, options_, reference_);
   Progress(0);
   for (std::size_t k = 0; k < entries_.size(); ++k) {
-    const TDone done = Take(k);
+    TDone done = Take(k);
     summary.Add(done.outcome.status);
-    outputs.Add(done);
     if (!done.complaint.empty()) Tell(done.complaint);
+    outputs.Add(std::move(done));
     Progress(k + 1);
   }
   for (std::thread& w : workers) w.join();
@@ -612,11 +784,41 @@ void MatchRoster(const TRoster& roster, const std::string& common, std::vector<T
   }
 }
 
+// With a model, every entry has two more files, and OUTDIR the model's picture: none of them
+// may be another's.
+void CheckModelNames(const std::vector<TEntry>& entries) {
+  std::map<std::string_view, std::string_view> owner;
+  const std::string modelPath;
+  owner.emplace(kModelPicture, modelPath);
+  const auto claim = [&](const std::string& name, const std::string& program) {
+    if (name.empty()) return;
+    const auto [it, added] = owner.emplace(name, program);
+    if (added) return;
+    const std::string other = it->second.empty() ? "the model answer" : "'" + DisplayPath(it->second) + "'";
+    throw TClassUsageError(other + " and '" + DisplayPath(program) + "' would both give the picture '" +
+                           DisplayPath(name) + "'");
+  };
+  for (const TEntry& entry : entries) {
+    for (const std::string* name : {&entry.picture, &entry.card, &entry.diff, &entry.diffCard}) {
+      claim(*name, entry.found.path);
+    }
+  }
+}
+
 // The entries with their pictures' names; throws TClassUsageError for what the command line
 // gets wrong.
-std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::string>& programFolders,
-                            std::string& common) {
-  const std::vector<TFoundEntry> found = FindPrograms(options.arguments);
+std::vector<TEntry> Entries(const TClassOptions& options, const TReference* reference,
+                            std::vector<std::string>& programFolders, std::string& common) {
+  std::vector<TFoundEntry> found = FindPrograms(options.arguments);
+  // The model answer may lie among the learners' programs, in the class's folder: it is the
+  // model, not a learner's program.
+  if (reference != nullptr && reference->inode != 0) {
+    std::erase_if(found, [&](const TFoundEntry& f) {
+      struct stat info {};
+      return f.kind == TEntryKind::ekProgram && stat(f.path.c_str(), &info) == 0 && info.st_dev == reference->device &&
+             info.st_ino == reference->inode;
+    });
+  }
   if (found.empty()) throw TClassUsageError("no program (a file whose name ends in .vyr) found");
   std::vector<std::string> programs;
   std::vector<std::string> everything;
@@ -665,11 +867,23 @@ std::vector<TEntry> Entries(const TClassOptions& options, std::vector<std::strin
       const std::string card = CardPictureName(entry.picture, options.format->extensions.front());
       const std::size_t slash = card.rfind('/');
       // A name near the system's limit has its picture without a card picture of its own.
-      if (card.size() - (slash == std::string::npos ? 0 : slash + 1) <= NAME_MAX) entry.card = card;
+      const auto fits = [&](const std::string& name) {
+        return name.size() - (slash == std::string::npos ? 0 : slash + 1) <= NAME_MAX;
+      };
+      if (fits(card)) entry.card = card;
+      if (reference != nullptr) {
+        const std::string_view extension = options.format->extensions.front();
+        if (std::string diff = DiffPictureName(entry.picture, extension); fits(diff)) entry.diff = std::move(diff);
+        if (std::string diffCard = DiffCardPictureName(entry.picture, extension);
+            fits(diffCard) && !entry.diff.empty()) {
+          entry.diffCard = std::move(diffCard);
+        }
+      }
     }
     entries.push_back(std::move(entry));
   }
   if (!options.roster.empty()) MatchRoster(TRoster::ReadFile(options.roster), common, entries);
+  if (reference != nullptr) CheckModelNames(entries);
   return entries;
 }
 
@@ -688,13 +902,18 @@ std::string UnreadableReason(int code) {
 
 int RunClass(const TClassOptions& options) {
   const std::time_t start = std::time(nullptr);
+  std::optional<TReference> reference;
+  if (!options.reference.empty()) reference = LoadReference(options.reference);
+  const TReference* model = reference ? &*reference : nullptr;
   std::vector<std::string> programFolders;
   std::string common;
-  std::vector<TEntry> entries = Entries(options, programFolders, common);
+  std::vector<TEntry> entries = Entries(options, model, programFolders, common);
   std::vector<std::string> ownNames = {"report.csv", "index.html"};
+  if (model != nullptr) ownNames.emplace_back(kModelPicture);
   for (const TEntry& entry : entries) {
-    if (!entry.picture.empty()) ownNames.push_back(entry.picture);
-    if (!entry.card.empty()) ownNames.push_back(entry.card);
+    for (const std::string* name : {&entry.picture, &entry.card, &entry.diff, &entry.diffCard}) {
+      if (!name->empty()) ownNames.push_back(*name);
+    }
   }
 
   TOutputFolder folder(options.outdir, programFolders, start);
@@ -702,7 +921,12 @@ int RunClass(const TClassOptions& options) {
   summary.runTime = RunTime(start);
   summary.onePerPage = options.onePerPage;
   summary.kept = folder.Plan(ownNames);
-  TClassRun run(options, std::move(entries), common, folder);
+  if (model != nullptr) {
+    summary.modelLink = PercentEncodePath(kModelPicture);
+    summary.modelName = DisplayPath(model->path);
+    summary.tolerance = options.tolerance;
+  }
+  TClassRun run(options, model, std::move(entries), common, folder);
   const std::string outdir = DisplayPath(options.outdir);
   if (!run.Run(summary)) {
     run.Tell("nothing published: '" + outdir + "' is left as it was");

@@ -3,6 +3,7 @@
 //
 //   vyr-render [-o PICTURE] [--listing FILE] PROGRAM...
 //   vyr-render --class OUTDIR [--jobs N] [--format png|bmp|jpg] [--errors-first] [--roster FILE]
+//              [--reference MODEL [--tolerance N] [--sort closeness]] [--print-one-per-page]
 //              PROGRAM|FOLDER|ARCHIVE...
 //
 // The first form runs the programs in turn on one picture, one error window and one graphics
@@ -75,6 +76,7 @@ std::string UsageText() {
          "       vyr-render --class OUTDIR [--jobs N] [--format " +
          choice +
          "] [--errors-first] [--roster FILE]\n"
+         "                  [--reference MODEL [--tolerance N] [--sort closeness]] [--print-one-per-page]\n"
          "                  PROGRAM|FOLDER|ARCHIVE...\n"
          "\n"
          "Runs each PROGRAM (a path, or - for standard input) in turn on one shared picture,\n"
@@ -122,18 +124,32 @@ std::string UsageText() {
          "      --print-one-per-page\n"
          "                        print the page with each program's card on a sheet of\n"
          "                        its own (the page's switch for it starts on)\n"
+         "      --reference MODEL the model answer: a .vyr program, run as the class's are (one that\n"
+         "                        shows an error is refused; under a FOLDER it is not also a\n"
+         "                        learner's), or its picture of 641 x 481 as a PNG (RGB or RGBA,\n"
+         "                        the alpha left out) or a 24-bit BMP; not a JPEG, whose pixels\n"
+         "                        are not exact. Each picture is compared with it pixel by pixel\n"
+         "                        and given NAME.diff.png beside it; OUTDIR gets model.png\n"
+         "      --tolerance N     a picture matches the model when at most N pixels differ\n"
+         "                        (default 0)\n"
+         "      --sort closeness  order the cards by differing pixels, fewest first, the entries\n"
+         "                        that did not run last (with --errors-first, within each part)\n"
          "\n"
          "report.csv (UTF-8 with a byte-order mark, CRLF) has one row per program:\n"
-         "program,picture,status,lines,error_line,message, the status being ok, error (the run\n"
-         "showed an error), empty (nothing drawn), unreadable (the program, folder or archive could\n"
-         "not be read), skipped (a link to a folder, a misnamed .vyr.txt, an archive's link), outside\n"
-         "(a link out of the programs' folder), failed (its picture could not be written) or missing\n"
-         "(a learner of the roster with no program). index.html shows every picture with its path,\n"
-         "status, error line and listing, and needs nothing but the pictures beside it. -, -o and\n"
-         "--listing cannot be used with --class. Exit status: 2 for a usage error, or when a\n"
-         "program could not be read or a picture, the report or the page could not be written\n"
-         "(each named on standard error; the others are still done); else 1 when some program\n"
-         "showed an error; else 0. Missing learners do not change it.\n";
+         "program,picture,status,lines,error_line,message,differing_pixels,matches,same_picture,\n"
+         "same_listing, the status being ok, error (the run showed an error), empty (nothing drawn),\n"
+         "unreadable (the program, folder or archive could not be read), skipped (a link to a folder,\n"
+         "a misnamed .vyr.txt, an archive's link), outside (a link out of the programs' folder),\n"
+         "failed (its picture could not be written) or missing (a learner of the roster with no\n"
+         "program). differing_pixels and matches (yes or no) are given with --reference for a\n"
+         "program that ran; same_picture and same_listing number the groups of programs with the\n"
+         "same picture, or the same listing once REM lines are left out (a hint, not a verdict;\n"
+         "empty pictures, and pictures and listings equal to the model's, are in none). index.html\n"
+         "shows every picture with its path, status, error line and listing, and needs nothing but\n"
+         "the pictures beside it. -, -o and --listing cannot be used with --class. Exit status: 2\n"
+         "for a usage error, or when a program could not be read or a picture, the report or the\n"
+         "page could not be written (each named on standard error; the others are still done);\n"
+         "else 1 when some program showed an error; else 0. Missing learners do not change it.\n";
 }
 
 std::string JapaneseUsageText() {
@@ -144,7 +160,8 @@ std::string JapaneseUsageText() {
          "        vyr-render --class 出力フォルダー [--jobs N] [--format " +
          choice +
          "] [--errors-first]\n"
-         "                   [--roster ファイル] プログラム|フォルダー|アーカイブ...\n"
+         "                   [--roster ファイル] [--reference 手本 [--tolerance N] [--sort closeness]]\n"
+         "                   [--print-one-per-page] プログラム|フォルダー|アーカイブ...\n"
          "\n"
          "プログラム（パス、または標準入力の -）を順に、一枚の絵の上で、一つずつ実行の\n"
          "コマンドを一度選んだように実行し、エラーウィンドウが出た実行のあとに、その行を\n"
@@ -189,13 +206,30 @@ std::string JapaneseUsageText() {
          "                        で（空白、大文字小文字、全角半角を問わず。名前のあとに _ か空白\n"
          "                        が続くものも）照らし合わせ、プログラムのない人には、状態\n"
          "                        missing（未提出）の行とカードを作ります\n"
+         "      --reference 手本  手本: クラスのものと同じように実行する .vyr プログラム（エラーの\n"
+         "                        出るものは断ります。フォルダーの中にあっても生徒のものとはしま\n"
+         "                        せん）、または 641 x 481 の絵の PNG（RGB か RGBA、透明度は使いま\n"
+         "                        せん）か 24 ビットの BMP。画素が正確でない JPEG は使えません。\n"
+         "                        どの絵も画素ごとに比べ、隣に 名前.diff.png を作ります。出力\n"
+         "                        フォルダーには model.png を置きます\n"
+         "      --tolerance N     違う画素が N 個までなら手本に一致とします（既定 0）\n"
+         "      --sort closeness  カードを手本と違う画素の少ない順に並べ、実行しなかったものを\n"
+         "                        最後にします（--errors-first があれば、その分けた中で）\n"
+         "      --print-one-per-page\n"
+         "                        ページを印刷すると、カードが一枚ずつの紙に分かれます（ページの\n"
+         "                        そのためのスイッチが初めから入っています）\n"
          "\n"
          "report.csv（バイト順マーク付き UTF-8、CRLF）は、プログラムごとに一行です:\n"
-         "program,picture,status,lines,error_line,message。状態は ok、error（実行でエラーが\n"
+         "program,picture,status,lines,error_line,message,differing_pixels,matches,\n"
+         "same_picture,same_listing。状態は ok、error（実行でエラーが\n"
          "出た）、empty（何も描かれていない）、unreadable（プログラム、フォルダー、アーカイブを\n"
          "読めない）、skipped（フォルダーへのリンク、名前の誤った .vyr.txt、アーカイブの中の\n"
          "リンクなど）、outside（プログラムのフォルダーの外へのリンク）、failed（絵を書けない）、\n"
-         "missing（名簿の人でプログラムがない）のどれかです。index.html はどの絵もパス、状態、\n"
+         "missing（名簿の人でプログラムがない）のどれかです。differing_pixels と matches（yes\n"
+         "か no）は --reference のとき実行したプログラムに付きます。same_picture と\n"
+         "same_listing は、絵が同じ、または REM の行を除いたリストが同じプログラムの組の番号\n"
+         "です（写したという判定ではなく手がかりです。白紙の絵と、手本と同じ絵やリストは組に\n"
+         "入りません）。index.html はどの絵もパス、状態、\n"
          "エラーの行、リストとともに見せ、隣の絵のほかに何も要りません。-、-o、--listing は\n"
          "--class と使えません。終了コード: 使い方の誤り、またはプログラムを読めない、絵、\n"
          "報告、ページを書けないとき（それぞれ標準エラーに書き、ほかは最後まで行います）は 2、\n"
@@ -229,10 +263,29 @@ int JobsOf(const std::string& text) {
   return n;
 }
 
+// A whole number of at least 0 and at most the pixels of a picture, in decimal digits only.
+int ToleranceOf(const std::string& text) {
+  constexpr int kMost = vyr::kPictureWidth * vyr::kPictureHeight;
+  int n = 0;
+  bool ok = !text.empty();
+  for (const char c : text) {
+    if (c < '0' || c > '9' || n > kMost) {
+      ok = false;
+      break;
+    }
+    n = n * 10 + (c - '0');
+  }
+  if (!ok || n > kMost) {
+    throw Usage("--tolerance needs a number of pixels from 0 to " + std::to_string(kMost) + ", not '" + text + "'");
+  }
+  return n;
+}
+
 // False when --help or --version was answered and nothing is to be run.
 bool ParseOptions(int argc, char** argv, TOptions& o) {
   bool optionsEnd = false;
   bool classOnly = false;  // an option of the class mode was given
+  bool toleranceGiven = false;
   std::string classOption;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -284,6 +337,18 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (arg == "--print-one-per-page") {
       o.klass.onePerPage = true;
       classOnly = true, classOption = "--print-one-per-page";
+    } else if (auto model = valueOf("--reference")) {
+      o.klass.reference = *model;
+      if (o.klass.reference.empty()) throw Usage("--reference needs a program or a picture");
+      classOnly = true, classOption = "--reference";
+    } else if (auto tolerance = valueOf("--tolerance")) {
+      o.klass.tolerance = ToleranceOf(*tolerance);
+      toleranceGiven = true;
+      classOnly = true, classOption = "--tolerance";
+    } else if (auto order = valueOf("--sort")) {
+      if (*order != "closeness") throw Usage("--sort takes closeness, not '" + *order + "'");
+      o.klass.order = vyr::render::TCardOrder::coCloseness;
+      classOnly = true, classOption = "--sort";
     } else {
       throw Usage("unknown option " + arg);
     }
@@ -294,6 +359,12 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     if (!o.listing.empty()) throw Usage("--listing cannot be used with --class");
     for (const std::string& p : o.programs) {
       if (p == "-") throw Usage("standard input (-) cannot be a program of a class");
+    }
+    if (o.klass.reference.empty()) {
+      if (toleranceGiven) throw Usage("--tolerance needs a model answer: give --reference MODEL");
+      if (o.klass.order == vyr::render::TCardOrder::coCloseness) {
+        throw Usage("--sort closeness needs a model answer: give --reference MODEL");
+      }
     }
     o.klass.arguments = o.programs;
     return true;

@@ -9,6 +9,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <memory>
@@ -123,7 +124,124 @@ bool CompressPng(TPngJob& job, std::vector<std::uint8_t>& out) {
   return true;
 }
 
+// Measured on diff pictures of two learners' drawings (bench/bench_diff, processor time on a
+// loaded machine): the RGB PNG of EncodePng takes 2.3 ms for 18.8 KB; 8 bits of palette at
+// level 2 without filters 1.9 ms for 12.8 KB, the filters gaining at most 2 % for up to twice
+// the time, level 6 3.4 ms for 8.3 KB; 4 bits 1.3 ms for 10.1 KB, and with the run-length
+// strategy 1.1 ms for 8.7 KB.
+constexpr int kPaletteLevel = 2;
+constexpr int kPaletteFilter = PNG_FILTER_NONE;
+constexpr int kPaletteStrategy = Z_RLE;
+
+// The error callback takes the error pointer for a TPngJob; only its message is written.
+struct TPaletteJob {
+  TPngJob base;
+  int width, height;
+  int depth;                    // bits a pixel
+  const std::uint8_t* indices;  // rows from the top, each of (width * depth + 7) / 8 bytes
+  const png_color* palette;
+  int colours;
+};
+
+bool CompressPalettePng(TPaletteJob& job, std::vector<std::uint8_t>& out) {
+  png_structp png = job.base.png;
+  png_infop info = job.base.info;
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, &out, AppendPng, FlushPng);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), job.depth,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, job.palette, job.colours);
+  png_set_compression_level(png, kPaletteLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPaletteFilter);
+  png_set_compression_strategy(png, kPaletteStrategy);
+  png_write_info(png, info);
+  const std::size_t rowBytes = (static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.depth) + 7) / 8;
+  for (int row = 0; row < job.height; ++row) {
+    png_write_row(png, job.indices + static_cast<std::size_t>(row) * rowBytes);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> EncodeCompactPng(const TSurface& surface) {
+  // The colours in the order they are met; a picture of more than a palette holds is saved
+  // as EncodePng saves it.
+  std::vector<png_color> palette;
+  std::vector<std::uint32_t> known;
+  const std::size_t count = static_cast<std::size_t>(surface.Width()) * static_cast<std::size_t>(surface.Height());
+  // Every byte is written below before it is read.
+  const std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[count]);
+  const std::uint8_t* p = surface.Data();
+  std::uint32_t last = 0xFFFFFFFF;
+  std::uint8_t lastIndex = 0;
+  for (std::size_t k = 0; k < count; ++k, p += 3) {
+    const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    if (rgb != last) {
+      const auto found = std::find(known.begin(), known.end(), rgb);
+      if (found != known.end()) {
+        lastIndex = static_cast<std::uint8_t>(found - known.begin());
+      } else {
+        if (known.size() == 256) return EncodePng(surface);
+        known.push_back(rgb);
+        palette.push_back(png_color{p[0], p[1], p[2]});
+        lastIndex = static_cast<std::uint8_t>(known.size() - 1);
+      }
+      last = rgb;
+    }
+    indices[k] = lastIndex;
+  }
+  TPaletteJob job{};
+  job.width = surface.Width();
+  job.height = surface.Height();
+  // Fewer bits a pixel where the colours allow: less for the compressor to go through.
+  job.depth = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+  if (job.depth < 8) {
+    // Packed in place, the pixels' bits from the high end of each byte: a row's bytes never
+    // overtake its pixels, and each row starts on a byte.
+    const std::size_t width = static_cast<std::size_t>(job.width);
+    const int depth = job.depth;
+    std::uint8_t* to = indices.get();
+    for (std::size_t row = 0; row < static_cast<std::size_t>(job.height); ++row) {
+      const std::uint8_t* from = indices.get() + row * width;
+      if (depth == 4) {
+        // The usual case, two pixels a byte, without the general loop's counting.
+        for (std::size_t col = 0; col + 1 < width; col += 2)
+          *to++ = static_cast<std::uint8_t>(from[col] << 4 | from[col + 1]);
+        if (width % 2 != 0) *to++ = static_cast<std::uint8_t>(from[width - 1] << 4);
+        continue;
+      }
+      unsigned byte = 0;
+      int bits = 0;
+      for (std::size_t col = 0; col < width; ++col) {
+        byte = byte << depth | from[col];
+        bits += depth;
+        if (bits == 8) {
+          *to++ = static_cast<std::uint8_t>(byte);
+          byte = 0;
+          bits = 0;
+        }
+      }
+      if (bits > 0) *to++ = static_cast<std::uint8_t>(byte << (8 - bits));
+    }
+  }
+  job.indices = indices.get();
+  job.palette = palette.data();
+  job.colours = static_cast<int>(palette.size());
+  TPngJob& base = job.base;
+  base.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &base, LeavePng, IgnorePngWarning);
+  if (base.png != nullptr) base.info = png_create_info_struct(base.png);
+  if (base.info == nullptr) {
+    png_destroy_write_struct(&base.png, nullptr);
+    throw TVyrError(file_msg::PngError("Out of memory"));
+  }
+  std::vector<std::uint8_t> out;
+  const bool done = CompressPalettePng(job, out);
+  png_destroy_write_struct(&base.png, &base.info);
+  if (!done) throw TVyrError(file_msg::PngError(base.message));
+  return out;
+}
 
 std::vector<std::uint8_t> EncodeJpeg(const TSurface& surface) {
   // The library only reads the rows, though its interface asks for writable ones.

@@ -26,6 +26,10 @@ std::vector<std::uint8_t> EncodePng(const TSurface& surface);
 // page's card, gives a file a tenth smaller in no more time (measured on the cards of
 // bench/class_bench's class). It decodes to the same pixels.
 std::vector<std::uint8_t> EncodePngInRuns(const TSurface& surface);
+// A PNG of the surface's colours as a palette, for pictures of few colours such as the class
+// mode's diff pictures: 1, 2, 4 or 8 bits a pixel, as few as the colours allow, compressed by
+// runs; a surface of more than 256 colours is saved as EncodePng saves it.
+std::vector<std::uint8_t> EncodeCompactPng(const TSurface& surface);
 
 // Each encodes the whole file in memory first, then replaces the file safely (see
 // safe_file.h), so that an encoder error leaves an existing file as it was.
