@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "archive_reader.h"
@@ -128,11 +129,16 @@ std::map<std::string, std::string> Rows(const fs::path& report) {
     const std::size_t end = text.find("\r\n", start);
     const std::string line = text.substr(start, end - start);
     start = end + 2;
-    const std::size_t comma = line.find(',');
-    const std::size_t status = line.find(',', comma + 1) + 1;
-    const std::size_t statusEnd = line.find(',', status);
-    const std::size_t message = line.rfind(',') + 1;
-    rows[line.substr(0, comma)] = line.substr(status, statusEnd - status) + "," + line.substr(message);
+    // The fixtures' fields hold no comma, so none is quoted.
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = line.find(',', from);
+      fields.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    fields.resize(std::max<std::size_t>(fields.size(), 6));
+    rows[fields[0]] = fields[2] + "," + fields[5];  // the status and the message
   }
   return rows;
 }

@@ -224,7 +224,11 @@ TEST_F(TClassMode, AWholeClassGivesEachPictureAsASingleRunAndOneReport) {
   EXPECT_FALSE(fs::exists(dir_ / "out/learner3/link"));
   const std::string page = ReadBytes(dir_ / "out/index.html");
   EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
-  EXPECT_EQ(page.find("<script"), std::string::npos);
+  // The page's one script is its overview's own; nothing of a listing became markup.
+  const std::size_t script = page.find("<script");
+  ASSERT_NE(script, std::string::npos);
+  EXPECT_EQ(page.find("<script", script + 1), std::string::npos);
+  EXPECT_NE(page.rfind("<section class=\"overview\" ", script), std::string::npos);
   EXPECT_EQ(page.find("<SCRIPT"), std::string::npos);
 
   // The same files whatever the number of jobs, and whichever way the programs are named.

@@ -201,7 +201,7 @@ TEST_F(TGrading, CountsDiffPicturesAndGroupsOfAClass) {
         std::uint8_t want[3];
         TColor strong = 0;
         if (std::equal(o, o + 3, model.At(x, y))) {
-          for (int c = 0; c < 3; ++c) want[c] = static_cast<std::uint8_t>((o[c] + 2 * 255) / 3);
+          for (int c = 0; c < 3; ++c) want[c] = static_cast<std::uint8_t>((o[c] + 3 * 255) / 4);
         } else {
           strong = own.White(x, y) ? kDiffMissing : model.White(x, y) ? kDiffExtra : kDiffOther;
           want[0] = RedOf(strong), want[1] = GreenOf(strong), want[2] = BlueOf(strong);
@@ -301,9 +301,11 @@ TEST_F(TGrading, ToleranceAndNoModel) {
 
 // The position of each learner's card on the page.
 std::vector<std::string> CardOrder(const std::string& page) {
+  // The cards only: the groups and the overview above them name the programs too.
+  const std::size_t cards = page.find("<main class=\"cards\"");
   std::vector<std::pair<std::size_t, std::string>> found;
-  for (const std::string learner : kLearners) found.emplace_back(page.find(ProgramOf(learner)), learner);
-  found.emplace_back(page.find("class/j_gone/house.vyr"), "j_gone");
+  for (const std::string learner : kLearners) found.emplace_back(page.find(ProgramOf(learner), cards), learner);
+  found.emplace_back(page.find("class/j_gone/house.vyr", cards), "j_gone");
   std::sort(found.begin(), found.end());
   std::vector<std::string> order;
   for (const auto& [at, learner] : found) order.push_back(learner);

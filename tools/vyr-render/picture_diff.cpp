@@ -57,9 +57,9 @@ TSurface DiffPicture(const TSurface& learner, const TSurface& model, long* diffe
     std::uint8_t* d = diff.Data() + row * stride;
     // Most rows are equal throughout, and are dimmed byte by byte.
     if (comparable && std::memcmp(a, b, stride) == 0) {
-      // (v + 510) / 3 by a multiplication, exact for every byte, which the compiler can do
-      // many bytes at a time.
-      for (std::size_t k = 0; k < stride; ++k) d[k] = static_cast<std::uint8_t>((a[k] + 510u) * 43691u >> 17);
+      // (v + 765) / 4 as a shift, which the compiler can do many bytes at a time.
+      static_assert(DiffDimmed(MakeColor(1, 254, 0)) == MakeColor((1 + 765) / 4, (254 + 765) / 4, 765 / 4));
+      for (std::size_t k = 0; k < stride; ++k) d[k] = static_cast<std::uint8_t>((a[k] + 765u) >> 2);
       continue;
     }
     for (std::size_t col = 0; col < stride; col += 3) {
