@@ -6,11 +6,11 @@
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 #include "archive_reader.h"

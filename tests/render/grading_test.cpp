@@ -224,9 +224,9 @@ TEST_F(TGrading, CountsDiffPicturesAndGroupsOfAClass) {
   EXPECT_TRUE(is(pixel, 320, 180, DiffDimmed(Palette[4])));  // the green inside
   EXPECT_TRUE(pixel.White(5, 470));
   const TPixels shifted = FromSurface(DecodePng(Bytes(ReadBytes(dir_ / "out/d_shifted/house.diff.png"))));
-  EXPECT_TRUE(is(shifted, 210, 180, kDiffMissing));    // the model's green, the learner's white
-  EXPECT_TRUE(is(shifted, 450, 180, kDiffExtra));      // the learner's green, the model's white
-  EXPECT_TRUE(is(shifted, 220, 180, kDiffOther));  // the learner's black edge on the model's green
+  EXPECT_TRUE(is(shifted, 210, 180, kDiffMissing));  // the model's green, the learner's white
+  EXPECT_TRUE(is(shifted, 450, 180, kDiffExtra));    // the learner's green, the model's white
+  EXPECT_TRUE(is(shifted, 220, 180, kDiffOther));    // the learner's black edge on the model's green
 
   // Copies: the pictures equal to the model, the empty one and the listings equal to the
   // model's are in no group; REM lines are left out of the listings.
