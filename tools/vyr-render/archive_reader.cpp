@@ -26,7 +26,6 @@ constexpr std::string_view kParentReason = "名前に .. があるので、読�
 constexpr std::string_view kLinkReason = "アーカイブの中のリンクなので、たどっていません";
 constexpr std::string_view kDeviceReason = "アーカイブの中の特殊なファイルなので、読んでいません";
 constexpr std::string_view kNestedReason = "アーカイブの中のアーカイブなので、開いていません";
-constexpr std::string_view kTooLargeReason = "エディターで開ける大きさを超えています";
 constexpr std::string_view kBrokenEntryReason = "アーカイブの中のファイルが壊れています";
 constexpr std::string_view kBrokenArchiveReason = "アーカイブを読めません";
 

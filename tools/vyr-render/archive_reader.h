@@ -12,6 +12,10 @@
 
 namespace vyr::render {
 
+// The reason of a program's row when it is larger than the editor opens, from a folder or an
+// archive alike.
+inline constexpr std::string_view kTooLargeReason = "エディターで開ける大きさを超えています";
+
 // Whether the name ends in ".zip", ".tar", ".tar.gz" or ".tgz", in any case.
 bool IsArchiveName(std::string_view name);
 // The folder an archive stands for: its path without the archive's extension ("class.zip"

@@ -56,7 +56,6 @@ constexpr std::string_view kMisnamedReason = "名前が .vyr で終わってい�
 constexpr std::string_view kOutsideReason = "クラスのフォルダーの外を指すリンクなので、読んでいません";
 constexpr std::string_view kUnreadableFolderReason = "フォルダーを読めません";
 constexpr std::string_view kUtf8Hint = "UTF-8 で保存されたファイルのようです";
-constexpr std::string_view kTooLargeReason = "エディターで開ける大きさを超えています";
 constexpr std::string_view kOutsideOutdirReason = "絵の名前が出力フォルダーの外を指すので、読んでいません";
 
 // The model's picture in OUTDIR, for the top of the page.
