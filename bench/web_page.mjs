@@ -13,7 +13,7 @@
 // and the page's files together.
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -22,6 +22,14 @@ const [webBuild, nativeBuild] = process.argv.slice(2, 4).map((p) => resolve(p));
 const engines = process.argv.length > 4 ? process.argv.slice(4) : ['chromium', 'firefox', 'webkit'];
 const pageDir = join(webBuild, 'web', 'page');
 process.env.VYR_BROWSER_MODULES ??= join(webBuild, 'tests', 'web', 'modules');
+// The drivers come from the lockfile as the web tests install them; a build whose tests have
+// not run yet has the lockfile there but not every module, so they are installed here the same way.
+const modules = process.env.VYR_BROWSER_MODULES;
+const wanted = Object.keys(JSON.parse(readFileSync(join(modules, 'package.json'), 'utf8')).dependencies ?? {});
+if (wanted.some((name) => !existsSync(join(modules, 'node_modules', name, 'package.json')))) {
+  const install = spawnSync('npm', ['ci', '--no-audit', '--no-fund', '--ignore-scripts', '--prefix', modules], { stdio: 'inherit' });
+  if (install.status !== 0) throw new Error(`npm ci in ${modules} failed: configure the web build first (scripts/web.sh)`);
+}
 const { launch } = await import('../tests/browser/driver.mjs');
 const render = join(nativeBuild, 'tools', 'vyr-render', 'vyr-render');
 
