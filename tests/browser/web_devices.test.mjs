@@ -128,6 +128,10 @@ test('after a run the picture, the error line and the caret\'s line are in view,
       ...vertical.flatMap((x) => [13, 150, 257, 402, 466].map((y) => at(x, y))),
     ];
     const blank = [at(200, 200), at(420, 50), at(600, 400)];
+    // The canvas reaches the screen at the engine's next rendering, which a screenshot need not
+    // wait for: two frames are let pass (or a second, where the engine gives a hidden window none).
+    await page.evaluate(() => Promise.race([new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+      new Promise((resolve) => setTimeout(resolve, 1000))]));
     const png = await page.screenshot();
     // The screenshot is of the device's pixels: its width says how many to a CSS pixel.
     const scale = png.readUInt32BE(16) / device.width;
@@ -234,6 +238,26 @@ test('a run is one undo step after the edits before it, and redo brings it back'
   await page.close();
 });
 
+test('a run that changes lines inside the listing is one undo step too', async () => {
+  const page = await openPage();
+  const cases = [
+    ['REM A\nline 0 0 1 1 1\nREM B\n', 'REM A\nLINE 0 0 1 1 1\nREM B\n'],
+    ['REM A\n  line 0 0 1 1 1\nREM B\n  box 1 1 2 2 1\nREM C\n', 'REM A\nLINE 0 0 1 1 1\nREM B\nBOX 1 1 2 2 1\nREM C\n'],
+    ['circle 320 240 10 2\n', 'CIRCLE 320 240 10 2\n'],
+  ];
+  for (const [typed, normalised] of cases) {
+    await page.fill('#Memo1', typed);
+    await page.click('#N4');
+    assert.equal(await value(page, '#Memo1'), normalised);
+    await focus(page, '#Memo1');
+    await page.press('Control+z');
+    assert.equal(await value(page, '#Memo1'), typed, JSON.stringify(typed));
+    await page.press('Control+Shift+z');
+    assert.equal(await value(page, '#Memo1'), normalised, JSON.stringify(typed));
+  }
+  await page.close();
+});
+
 test('Ctrl+Enter and ⌘+Enter run as 描画実行 does, from the list or anywhere', async () => {
   const page = await openPage();
   for (const [keys, from] of [['Control+Enter', '#Memo1'], ['Meta+Enter', '#Memo1'], ['Control+Enter', '#Mmln'], ['Meta+Enter', '#PNG']]) {
@@ -334,7 +358,9 @@ test('the line numbers follow wrapped lines and scrolling, and the 行番号 box
 });
 
 test('the page has a heading, named regions, a picture with a text alternative and readable errors', async () => {
-  const page = await openPage();
+  // A ring shows only in a window that has the focus: WebKitGTK's window under Xvfb, with no
+  // window manager, takes it when it is sized, so the page is opened at a size of its own.
+  const page = await openPage({ viewport: { width: 1280, height: 900 } });
   await page.fill('#Memo1', 'BOX 1\n');
   await page.click('#N4');
   const found = await page.evaluate(() => {
