@@ -9,11 +9,12 @@
 //     file:// and from a static server on the loopback address, with what the server was asked;
 //   - one run of a 1 000-line mixed program with large fills: the page's run command (run,
 //     listing written back, picture painted on the canvas), median of 10 runs, against
-//     vyr-render's run of the same program, median of 10, its start-up taken off;
+//     vyr-render's run of the same program, median of 10, its start-up taken off, taken beside
+//     each engine's runs, in wall time and in processor time; and the load;
 // and the page's files together.
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -22,6 +23,14 @@ const [webBuild, nativeBuild] = process.argv.slice(2, 4).map((p) => resolve(p));
 const engines = process.argv.length > 4 ? process.argv.slice(4) : ['chromium', 'firefox', 'webkit'];
 const pageDir = join(webBuild, 'web', 'page');
 process.env.VYR_BROWSER_MODULES ??= join(webBuild, 'tests', 'web', 'modules');
+// The drivers come from the lockfile as the web tests install them; a build whose tests have
+// not run yet has the lockfile there but not every module, so they are installed here the same way.
+const modules = process.env.VYR_BROWSER_MODULES;
+const wanted = Object.keys(JSON.parse(readFileSync(join(modules, 'package.json'), 'utf8')).dependencies ?? {});
+if (wanted.some((name) => !existsSync(join(modules, 'node_modules', name, 'package.json')))) {
+  const install = spawnSync('npm', ['ci', '--no-audit', '--no-fund', '--ignore-scripts', '--prefix', modules], { stdio: 'inherit' });
+  if (install.status !== 0) throw new Error(`npm ci in ${modules} failed: configure the web build first (scripts/web.sh)`);
+}
 const { launch } = await import('../tests/browser/driver.mjs');
 const render = join(nativeBuild, 'tools', 'vyr-render', 'vyr-render');
 
@@ -54,8 +63,28 @@ function timed(args) {
   if (run.status !== 0) throw new Error(`vyr-render failed: ${args}`);
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
-const native = [];
-for (let i = 0; i < 10; ++i) native.push(timed([file]) - timed([empty]));
+// The processor time of this process's ended children, from the kernel's own count (in its
+// clock ticks, a hundredth of a second here: so it is taken over all ten runs at once).
+function childrenTicks() {
+  const fields = readFileSync('/proc/self/stat', 'utf8').replace(/^.*\) /, '').split(' ');
+  return Number(fields[13]) + Number(fields[14]);  // cutime and cstime
+}
+// vyr-render's run of the program, its start-up taken off: the median of 10 in wall time, and
+// the processor time of the 10 together, less that of 10 runs of an empty program, a run. Taken
+// again beside each engine's runs, since on a shared machine it moves with the load.
+function nativeRun() {
+  const wall = [];
+  let ticks = 0;
+  for (let i = 0; i < 10; ++i) {
+    let before = childrenTicks();
+    const full = timed([file]);
+    ticks += childrenTicks() - before;
+    before = childrenTicks();
+    wall.push(full - timed([empty]));
+    ticks -= childrenTicks() - before;
+  }
+  return { wall: median(wall), processor: (ticks * 1000) / 100 / 10 };
+}
 
 const spread = (values) => `${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`;
 
@@ -93,7 +122,6 @@ async function cold(engine, url) {
 }
 
 const size = readdirSync(pageDir).reduce((sum, name) => sum + statSync(join(pageDir, name)).size, 0);
-const native_ms = median(native);
 try {
   for (const engine of engines) {
     const fromDisk = [];
@@ -124,13 +152,16 @@ try {
       await browser.close();
     }
     const page_ms = median(runs);
+    const native = nativeRun();
     const paths = [...new Set(asked)].map((path) => `${path} ×${asked.filter((p) => p === path).length}`).join(', ');
     console.log(`== ${engine}`);
     console.log(`cold, file://            ${spread(fromDisk)} from navigation to usable (median, least–most of 5 new browsers)`);
     console.log(`cold, http://            ${spread(fromServer)} (asked for ${paths})`);
     console.log(`1000-line run, page      ${page_ms.toFixed(1)} ms (median of 10)`);
-    console.log(`1000-line run, native    ${native_ms.toFixed(1)} ms (vyr-render, median of 10, start-up taken off)`);
-    console.log(`ratio                    ${(page_ms / native_ms).toFixed(2)}`);
+    console.log(`1000-line run, native    ${native.wall.toFixed(1)} ms (vyr-render, median of 10, start-up taken off; `
+      + `processor time ${native.processor.toFixed(0)} ms a run)`);
+    console.log(`ratio                    ${(page_ms / native.wall).toFixed(2)}`);
+    console.log(`load                     ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   }
   console.log(`page files together      ${size} bytes (${readdirSync(pageDir).join(', ')})`);
 } finally {

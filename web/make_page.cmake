@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Puts the pages together.
-#   -DTEMPLATE -DMODULE -DOUTPUT: the module's script into the page's template;
-#   -DHELP -DFRAGMENT -DOUTPUT: the help page, the editor's help with the page's own
-#     introduction and commands in place of the editor's, and the language between them.
+# Puts the help page together (-DHELP -DFRAGMENT -DOUTPUT): the editor's help with the
+# page's own introduction and commands in place of the editor's, and the language between
+# them. The page itself is put together by make_page.mjs.
 if(DEFINED HELP)
   file(READ "${HELP}" help)
   file(READ "${FRAGMENT}" fragment)
@@ -32,35 +31,6 @@ if(DEFINED HELP)
   string(SUBSTRING "${tail}" ${body_end} -1 tail_end)
   string(REPLACE "<head>" "<head>\n<link rel=\"icon\" href=\"data:,\">" head "${head}")
   file(WRITE "${OUTPUT}" "${head}<main>\n${fragment}\n${tail_text}</main>\n${tail_end}")
-  return()
+else()
+  message(FATAL_ERROR "make_page.cmake puts the help page together: give it -DHELP, -DFRAGMENT and -DOUTPUT")
 endif()
-
-file(READ "${TEMPLATE}" page)
-file(READ "${MODULE}" module)
-# Inside a script element nothing may close it early.
-string(FIND "${module}" "</script" closing)
-if(NOT closing EQUAL -1)
-  message(FATAL_ERROR "the module's script holds </script and cannot be put inside the page")
-endif()
-# The module's code in WebAssembly stands in an element of its own that no script engine
-# parses, rather than in a string of the script, which the engine would scan on every load
-# before the page can start; the script takes it from there when it instantiates the module.
-set(prefix "wasmBinaryFile=\"data:application/octet-stream;base64,")
-string(FIND "${module}" "${prefix}" binary_at)
-set(binary_element "")
-if(NOT binary_at EQUAL -1)
-  string(LENGTH "${prefix}" prefix_length)
-  math(EXPR data_at "${binary_at} + ${prefix_length}")
-  string(SUBSTRING "${module}" ${data_at} -1 rest)
-  string(FIND "${rest}" "\"" data_length)
-  string(SUBSTRING "${rest}" 0 ${data_length} data)
-  if(data MATCHES "^[A-Za-z0-9+/=]*$")
-    math(EXPR after "${data_length} + 1")
-    string(SUBSTRING "${rest}" ${after} -1 rest)
-    string(SUBSTRING "${module}" 0 ${binary_at} module_head)
-    set(module "${module_head}wasmBinaryFile=\"data:application/octet-stream;base64,\"+document.getElementById(\"vyrWasm\").textContent${rest}")
-    set(binary_element "<script type=\"application/octet-stream\" id=\"vyrWasm\">${data}</script>\n")
-  endif()
-endif()
-string(REPLACE "<script>\n/*@VYR_MODULE@*/" "${binary_element}<script>\n${module}" page "${page}")
-file(WRITE "${OUTPUT}" "${page}")

@@ -33,6 +33,7 @@ enum TSlot { slText, slErrors, slFailure, slCount };
 std::string slots[slCount];
 int failingLine = 0;  // see vyr_failing_line
 std::vector<std::uint8_t> bytesOut;
+std::vector<std::uint8_t> canvasPixels;  // see vyr_canvas_pixels
 
 std::string_view In(const char* data, int size) { return {data, static_cast<std::size_t>(size)}; }
 
@@ -91,6 +92,24 @@ EMSCRIPTEN_KEEPALIVE void vyr_close_errors() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_pixels() { return TheSession().picture.Get().Data(); }
 EMSCRIPTEN_KEEPALIVE int vyr_width() { return TheSession().picture.Get().Width(); }
 EMSCRIPTEN_KEEPALIVE int vyr_height() { return TheSession().picture.Get().Height(); }
+
+// The picture as a canvas's image data holds it, four bytes a pixel (red, green, blue and an
+// opaque alpha), rows from the top. Made here rather than in the page's script, where a loop
+// over the pixels costs several times as much, most of all before the script is warm.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_canvas_pixels() {
+  const auto& image = TheSession().picture.Get();
+  const std::size_t count = static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.Height());
+  canvasPixels.resize(count * 4);
+  const std::uint8_t* from = image.Data();
+  std::uint8_t* to = canvasPixels.data();
+  for (std::size_t i = 0; i < count; ++i, from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = 255;
+  }
+  return canvasPixels.data();
+}
 
 EMSCRIPTEN_KEEPALIVE void vyr_clear_picture() { vyr::ClearPicture(TheSession().picture.Get()); }
 

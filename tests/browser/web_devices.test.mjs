@@ -3,7 +3,9 @@
 // expects: after a run the picture, the error line and the caret's line are in view at every
 // screen size with the picture crisp, fingers can hit every control, a run is one undo step,
 // a character the code page lacks becomes one "?" and is named, the list has line numbers and
-// the 行番号 box goes to a line, and Ctrl+Enter runs.
+// the 行番号 box goes to a line, and Ctrl+Enter runs. In the engine VYR_ENGINE names (chromium,
+// firefox or webkit; chromium when unset), under the same test names in each; a step the engine
+// cannot take (a screen it cannot make, a finger for a pointer) is named in the test's output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -14,37 +16,59 @@ import { servePage } from './page_server.mjs';
 
 const pageDir = process.env.VYR_WEB_PAGE;
 const pageUrl = pageDir && pathToFileURL(join(pageDir, 'index.html')).href;
+const engine = process.env.VYR_ENGINE || 'chromium';
+// WebKitGTK under Xvfb has a mouse and no way to pretend otherwise, and WebKitWebDriver keeps
+// the device pixel ratio the X server gives.
+const canTouch = engine !== 'webkit';
+const canScale = engine !== 'webkit';
 
-let browser;
+let browser;  // a mouse for a pointer
+let fingers;  // a finger, where the engine can make one
 before(async () => {
   assert.ok(pageDir, 'VYR_WEB_PAGE names the folder of the built page');
-  browser = await launch();
+  browser = await launch({ engine });
+  if (canTouch) fingers = await launch({ engine, coarse: true });
 });
 after(async () => {
   await browser?.close();
+  await fingers?.close();
 });
 
-async function openPage() {
-  const page = await browser.context.newPage();
-  page.on('dialog', (dialog) => dialog.accept());
+async function openPage(options = {}, from = browser) {
+  const page = await from.newPage(options);
   await page.goto(pageUrl);
-  await page.waitForSelector('body[data-ready="true"]');
+  await page.waitFor(() => document.body.dataset.ready === 'true');
   return page;
 }
+const value = (page, selector) => page.evaluate((selector) => document.querySelector(selector).value, selector);
+const text = (page, selector) => page.evaluate((selector) => document.querySelector(selector).textContent, selector);
+const focus = (page, selector) => page.evaluate((selector) => document.querySelector(selector).focus(), selector);
+const caretAt = (page, at) => page.evaluate((at) => {
+  const memo = document.getElementById('Memo1');
+  memo.focus();
+  memo.setSelectionRange(at ?? memo.value.length, at ?? memo.value.length);
+}, at);
 
-// The screen of a device: its size in CSS pixels, its pixels to a CSS pixel and whether its
-// pointer is a finger. (Chromium's own emulation, through its DevTools protocol.)
-async function emulate(page, { width, height, scale, coarse }) {
-  page.cdp ??= await browser.context.newCDPSession(page);
-  await page.cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: false });
-  await page.cdp.send('Emulation.setTouchEmulationEnabled', { enabled: coarse, maxTouchPoints: coarse ? 5 : 1 });
+// The page on a device's screen: its size in CSS pixels, its pixels to a CSS pixel and whether
+// its pointer is a finger, as far as the engine can make them; null, with what it cannot do
+// said in the test's output, where it cannot make the screen at all.
+async function onScreen(t, { name, width, height, scale, coarse }) {
+  const lacking = [];
+  if (coarse && !canTouch) lacking.push('a finger for a pointer (a mouse instead)');
+  if (scale !== 1 && !canScale) lacking.push(`${scale} device pixels to a CSS pixel (1 instead)`);
+  const asked = { width, height, scale: canScale ? scale : 1, coarse: coarse && canTouch };
+  let page;
+  try {
+    page = await openPage({ viewport: { width, height }, deviceScaleFactor: asked.scale }, asked.coarse ? fingers : browser);
+  } catch (e) {
+    if (e.code !== 'ERR_VIEWPORT_TOO_SMALL') throw e;
+    t.diagnostic(`${engine} cannot show ${name} (${width} × ${height}): ${e.message}`);
+    return null;
+  }
+  if (lacking.length > 0) t.diagnostic(`${engine} shows ${name} without ${lacking.join(' and ')}`);
   assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio, matchMedia('(pointer: coarse)').matches]),
-    [width, height, scale, coarse]);
-}
-
-// The screen as shown, in device pixels, as a PNG in base64.
-async function screenshot(page) {
-  return (await page.cdp.send('Page.captureScreenshot', { format: 'png' })).data;
+    [asked.width, asked.height, asked.scale, asked.coarse], name);
+  return { page, ...asked };
 }
 
 const devices = [
@@ -69,12 +93,13 @@ const program = [
   'BOX 1 2',
 ].join('\n');
 
-test('after a run the picture, the error line and the caret\'s line are in view, and the picture is crisp', async () => {
-  const page = await openPage();
+test('after a run the picture, the error line and the caret\'s line are in view, and the picture is crisp', async (t) => {
   for (const device of devices) {
-    await emulate(page, device);
+    const screen = await onScreen(t, device);
+    if (!screen) continue;
+    const { page } = screen;
     await page.fill('#Memo1', program);
-    await page.$eval('#Memo1', (memo) => memo.setSelectionRange(memo.value.length, memo.value.length));
+    await caretAt(page);
     await page.click('#N4');
     const seen = await page.evaluate(() => {
       const box = (e) => e.getBoundingClientRect();
@@ -103,6 +128,14 @@ test('after a run the picture, the error line and the caret\'s line are in view,
       ...vertical.flatMap((x) => [13, 150, 257, 402, 466].map((y) => at(x, y))),
     ];
     const blank = [at(200, 200), at(420, 50), at(600, 400)];
+    // The canvas reaches the screen at the engine's next rendering, which a screenshot need not
+    // wait for: two frames are let pass (or a second, where the engine gives a hidden window none).
+    await page.evaluate(() => Promise.race([new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+      new Promise((resolve) => setTimeout(resolve, 1000))]));
+    const png = await page.screenshot();
+    // The screenshot is of the device's pixels: its width says how many to a CSS pixel.
+    const scale = png.readUInt32BE(16) / device.width;
+    assert.equal(scale, screen.scale, `${device.name}: the screenshot's pixels`);
     const dark = await page.evaluate(async ([png, probes, blank, scale]) => {
       const image = new Image();
       image.src = 'data:image/png;base64,' + png;
@@ -121,76 +154,107 @@ test('after a run the picture, the error line and the caret\'s line are in view,
         return false;
       };
       return [probes.map(darkNear), blank.map(darkNear)];
-    }, [await screenshot(page), probes, blank, device.scale]);
+    }, [png.toString('base64'), probes, blank, scale]);
     assert.deepEqual(dark, [probes.map(() => true), blank.map(() => false)], `${device.name}: where the lines show dark`);
 
     // A reduced picture is seen at its own size with a tap, and goes back with another.
     if (shown < 1) {
+      const width = () => page.evaluate(() => document.getElementById('Image1').getBoundingClientRect().width);
       await page.click('#picture');
-      assert.equal(await page.$eval('#Image1', (c) => c.getBoundingClientRect().width), 643, device.name);
+      assert.equal(await width(), 643, device.name);
       await page.click('#picture');
-      assert.equal(await page.$eval('#Image1', (c) => c.getBoundingClientRect().width), seen.canvas.width, device.name);
+      assert.equal(await width(), seen.canvas.width, device.name);
     }
+    await page.close();
   }
-  await page.close();
 });
 
-test('with a finger for a pointer every control is at least 44 px square with room between', async () => {
-  const page = await openPage();
+test('with a finger for a pointer every control is at least 44 px square with room between', async (t) => {
+  if (!canTouch) {
+    t.diagnostic(`${engine} cannot make a finger the pointer: the sizes for fingers are not seen here`);
+    t.skip(`${engine} has no coarse pointer`);
+    return;
+  }
   for (const device of devices.filter((d) => d.coarse)) {
-    await emulate(page, device);
+    const screen = await onScreen(t, device);
+    if (!screen) continue;
+    const { page } = screen;
     await page.fill('#Memo1', 'BOX 1 2\n');
     await page.click('#N4');
     const controls = await page.evaluate(() => [...document.querySelectorAll('button, a, input, textarea, [role="button"]')]
       .filter((e) => e.getClientRects().length > 0)
       .map((e) => ({ id: e.id, ...(({ left, top, right, bottom }) => ({ left, top, right, bottom }))(e.getBoundingClientRect()) })));
     assert.ok(controls.length >= 11, `${device.name}: ${controls.map((c) => c.id)}`);
+    // Firefox lays out in sixtieths of a pixel, whose sums come back a little off as CSS pixels:
+    // lengths are taken to that precision.
+    const length = (px) => Math.round(px * 60) / 60;
     for (const c of controls) {
-      assert.ok(c.right - c.left >= 44 && c.bottom - c.top >= 44, `${device.name}: ${c.id} is ${c.right - c.left} × ${c.bottom - c.top}`);
+      assert.ok(length(c.right - c.left) >= 44 && length(c.bottom - c.top) >= 44,
+        `${device.name}: ${c.id} is ${c.right - c.left} × ${c.bottom - c.top}`);
     }
     for (const a of controls) {
       for (const b of controls) {
         if (a === b) continue;
         const apart = Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
-        assert.ok(apart >= 8, `${device.name}: ${a.id} and ${b.id} are ${apart} px apart`);
+        assert.ok(length(apart) >= 8, `${device.name}: ${a.id} and ${b.id} are ${apart} px apart`);
       }
     }
+    await page.close();
   }
-  await page.close();
 });
 
 test('a run is one undo step after the edits before it, and redo brings it back', async () => {
   const page = await openPage();
   await page.click('#Memo1');
-  await page.keyboard.press('Control+a');
-  await page.keyboard.press('Delete');
-  await page.keyboard.type('line 0 0 10 10 1');
-  await page.keyboard.press('Home');
-  await page.keyboard.type('  ');
-  const typed = await page.inputValue('#Memo1');
+  await page.press('Control+a');
+  await page.press('Delete');
+  await page.type('#Memo1', 'line 0 0 10 10 1');
+  await page.press('Home');
+  await page.type('#Memo1', '  ');
+  const typed = await value(page, '#Memo1');
   assert.equal(typed, '  line 0 0 10 10 1');
-  await page.keyboard.press('Control+Enter');
-  const normalised = await page.inputValue('#Memo1');
+  await page.press('Control+Enter');
+  const normalised = await value(page, '#Memo1');
   assert.equal(normalised, 'LINE 0 0 10 10 1');
-  await page.keyboard.press('Control+z');
-  assert.equal(await page.inputValue('#Memo1'), typed, 'the first undo gives the text before the run');
-  await page.keyboard.press('Control+z');
-  const earlier = await page.inputValue('#Memo1');
+  await page.press('Control+z');
+  assert.equal(await value(page, '#Memo1'), typed, 'the first undo gives the text before the run');
+  await page.press('Control+z');
+  const earlier = await value(page, '#Memo1');
   assert.ok(earlier !== typed && typed.endsWith(earlier), `further undo takes back the typing: ${JSON.stringify(earlier)}`);
-  await page.keyboard.press('Control+Shift+z');
-  assert.equal(await page.inputValue('#Memo1'), typed);
-  await page.keyboard.press('Control+Shift+z');
-  assert.equal(await page.inputValue('#Memo1'), normalised, 'redo gives the run\'s listing again');
+  await page.press('Control+Shift+z');
+  assert.equal(await value(page, '#Memo1'), typed);
+  await page.press('Control+Shift+z');
+  assert.equal(await value(page, '#Memo1'), normalised, 'redo gives the run\'s listing again');
 
   // The same from the button, with the focus left on it for the next Enter.
   await page.fill('#Memo1', 'circle 320 240 10 2');
-  await page.focus('#N4');
-  await page.keyboard.press('Enter');
-  assert.equal(await page.inputValue('#Memo1'), 'CIRCLE 320 240 10 2');
+  await focus(page, '#N4');
+  await page.press('Enter');
+  assert.equal(await value(page, '#Memo1'), 'CIRCLE 320 240 10 2');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'N4');
   await page.click('#Memo1');
-  await page.keyboard.press('Control+z');
-  assert.equal(await page.inputValue('#Memo1'), 'circle 320 240 10 2');
+  await page.press('Control+z');
+  assert.equal(await value(page, '#Memo1'), 'circle 320 240 10 2');
+  await page.close();
+});
+
+test('a run that changes lines inside the listing is one undo step too', async () => {
+  const page = await openPage();
+  const cases = [
+    ['REM A\nline 0 0 1 1 1\nREM B\n', 'REM A\nLINE 0 0 1 1 1\nREM B\n'],
+    ['REM A\n  line 0 0 1 1 1\nREM B\n  box 1 1 2 2 1\nREM C\n', 'REM A\nLINE 0 0 1 1 1\nREM B\nBOX 1 1 2 2 1\nREM C\n'],
+    ['circle 320 240 10 2\n', 'CIRCLE 320 240 10 2\n'],
+  ];
+  for (const [typed, normalised] of cases) {
+    await page.fill('#Memo1', typed);
+    await page.click('#N4');
+    assert.equal(await value(page, '#Memo1'), normalised);
+    await focus(page, '#Memo1');
+    await page.press('Control+z');
+    assert.equal(await value(page, '#Memo1'), typed, JSON.stringify(typed));
+    await page.press('Control+Shift+z');
+    assert.equal(await value(page, '#Memo1'), normalised, JSON.stringify(typed));
+  }
   await page.close();
 });
 
@@ -198,8 +262,8 @@ test('Ctrl+Enter and ⌘+Enter run as 描画実行 does, from the list or anywhe
   const page = await openPage();
   for (const [keys, from] of [['Control+Enter', '#Memo1'], ['Meta+Enter', '#Memo1'], ['Control+Enter', '#Mmln'], ['Meta+Enter', '#PNG']]) {
     await page.fill('#Memo1', 'box 10 10 20 20 1\nBOX 1\n');
-    await page.focus(from);
-    await page.keyboard.press(keys);
+    await focus(page, from);
+    await page.press(keys);
     assert.deepEqual(await page.evaluate(() => [document.getElementById('Memo1').value, document.getElementById('FormE').hidden]),
       ['BOX 10 10 20 20 1\nBOX 1\n', false], `${keys} in ${from}`);
     await page.click('#Button1');
@@ -216,24 +280,26 @@ test('a character the code page lacks becomes one "?" and the page names it', as
     { put: ['\uD83D', '\uDE00', 'x'], text: 'REM ?x_', notice: '「😀」はこのプログラムでは使えないので「?」にしました' },
     { put: ['é𠮷日'], text: 'REM ??日_', notice: '「é」「𠮷」はこのプログラムでは使えないので「?」にしました' },
   ];
-  for (const { put, text, notice } of cases) {
+  for (const { put, text: listed, notice } of cases) {
     await page.fill('#Memo1', 'REM _');
     await page.click('#N4');
-    assert.equal(await page.textContent('#notice'), '', 'a run clears the notice');
-    await page.$eval('#Memo1', (memo) => { memo.focus(); memo.setSelectionRange(4, 4); });
+    assert.equal(await text(page, '#notice'), '', 'a run clears the notice');
+    await caretAt(page, 4);
     // Each part as an engine's typing puts it in; given as its codes, since a half alone
     // would not survive the way to the page as text.
     for (const part of put) {
       await page.evaluate((codes) => document.execCommand('insertText', false, String.fromCharCode(...codes)),
         Array.from({ length: part.length }, (_, i) => part.charCodeAt(i)));
     }
-    assert.deepEqual([await page.inputValue('#Memo1'), await page.textContent('#notice')], [text, notice], JSON.stringify(put));
-    assert.equal(await page.$eval('#Memo1', (memo) => memo.selectionStart), text.length - 1, 'the caret after what was put in');
+    assert.deepEqual([await value(page, '#Memo1'), await text(page, '#notice')], [listed, notice], JSON.stringify(put));
+    assert.equal(await page.evaluate(() => document.getElementById('Memo1').selectionStart), listed.length - 1,
+      'the caret after what was put in');
   }
   await page.fill('#Memo1', '');
-  await page.keyboard.type('REM 😀𠮷');
-  assert.equal(await page.inputValue('#Memo1'), 'REM ??');
-  const line = await page.$eval('#notice', (p) => [getComputedStyle(p).display, p.getBoundingClientRect().height > 0]);
+  await page.type('#Memo1', 'REM 😀𠮷');
+  assert.equal(await value(page, '#Memo1'), 'REM ??');
+  const line = await page.evaluate(() => [getComputedStyle(document.getElementById('notice')).display,
+    document.getElementById('notice').getBoundingClientRect().height > 0]);
   assert.deepEqual(line, ['block', true], 'the notice is a line of its own');
   await page.close();
 });
@@ -247,7 +313,8 @@ test('the line numbers follow wrapped lines and scrolling, and the 行番号 box
     const rows = [...document.getElementById('lines').children];
     const marked = document.querySelector('#backdrop .marked');
     return {
-      numbers: rows.slice(0, 3).map((row) => getComputedStyle(row, '::before').content),
+      // An engine that does not give attr()'s value in the computed style gives attr() itself.
+      numbers: rows.slice(0, 3).map((row) => getComputedStyle(row, '::before').content.replace('attr(data-n)', `"${row.dataset.n}"`)),
       count: rows.length,
       wrapped: rows[0].offsetHeight / rows[1].offsetHeight,
       secondTop: rows[1].offsetTop - rows[0].offsetTop,
@@ -261,7 +328,8 @@ test('the line numbers follow wrapped lines and scrolling, and the 行番号 box
 
   for (const [typed, line] of [['999', 101], ['0', 1], ['３', 3], ['50', 50]]) {
     await page.fill('#Mmln', typed);
-    await page.press('#Mmln', 'Enter');
+    await focus(page, '#Mmln');
+    await page.press('Enter');
     const at = await page.evaluate(() => {
       const memo = document.getElementById('Memo1');
       const row = document.getElementById('lines').children[Number(document.getElementById('Mmln').value) - 1];
@@ -278,19 +346,21 @@ test('the line numbers follow wrapped lines and scrolling, and the 行番号 box
     });
     assert.deepEqual(at, { focus: 'Memo1', line, lineStart: true, shown: String(line), inView: true, scrolledAlike: true }, typed);
   }
-  await page.keyboard.press('ArrowDown');
-  assert.equal(await page.inputValue('#Mmln'), '51', 'the box shows the caret\'s line as it moves');
+  await page.press('ArrowDown');
+  assert.equal(await value(page, '#Mmln'), '51', 'the box shows the caret\'s line as it moves');
   // Tab out of the box without Enter: the focus goes on to the next control and the caret stays.
   await page.fill('#Mmln', '7');
-  await page.keyboard.press('Tab');
+  await page.press('Tab');
   // The box shows the caret's line again once it has lost the focus, in a task after the blur.
-  await page.waitForFunction(() => document.getElementById('Mmln').value !== '7', null, { timeout: 5000 }).catch(() => {});
+  await page.waitFor(() => document.getElementById('Mmln').value !== '7');
   assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('Mmln').value]), ['Edit1', '51']);
   await page.close();
 });
 
 test('the page has a heading, named regions, a picture with a text alternative and readable errors', async () => {
-  const page = await openPage();
+  // A ring shows only in a window that has the focus: WebKitGTK's window under Xvfb, with no
+  // window manager, takes it when it is sized, so the page is opened at a size of its own.
+  const page = await openPage({ viewport: { width: 1280, height: 900 } });
   await page.fill('#Memo1', 'BOX 1\n');
   await page.click('#N4');
   const found = await page.evaluate(() => {
@@ -318,10 +388,10 @@ test('the page has a heading, named regions, a picture with a text alternative a
   // Tab reaches every command, each with a ring to show it has the focus.
   const rings = [];
   await page.click('#menu .group');
-  await page.keyboard.press('Tab');
+  await page.press('Tab');
   for (let i = 0; i < 6; ++i) {
     rings.push(await page.evaluate(() => [document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]));
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
   }
   assert.deepEqual(rings, ['N1', 'Save1', 'N4', 'BMP', 'PNG', 'N6'].map((id) => [id, 'solid']));
   const help = readFileSync(join(pageDir, 'help.html'), 'utf8');
@@ -333,12 +403,12 @@ test('the page has a heading, named regions, a picture with a text alternative a
 test('served from a static server the page asks for nothing but its own files, no icon either', async () => {
   const { base, asked, close } = await servePage(pageDir);
   try {
-    const page = await browser.context.newPage();
+    const page = await browser.newPage();
     await page.goto(base);
-    await page.waitForSelector('body[data-ready="true"]');
+    await page.waitFor(() => document.body.dataset.ready === 'true');
     await page.goto(base + 'help.html');
     await page.goto(base);
-    await page.waitForSelector('body[data-ready="true"]');
+    await page.waitFor(() => document.body.dataset.ready === 'true');
     await page.close();
     assert.deepEqual(asked, ['/', '/help.html', '/']);
   } finally {

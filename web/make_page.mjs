@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Puts the page together: node make_page.mjs TEMPLATE MODULE_JS MODULE_WASM OUTPUT.
+// The module's code in WebAssembly goes into the page gzip-compressed and in base64, in an
+// element of its own that no script engine parses (rather than in a string of a script, which
+// the engine would scan on every load); the page's script inflates it with the browser's own
+// DecompressionStream and compiles it as it comes. Compressed, the page has less than half the
+// text to read before it can start.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { gzipSync, constants } from 'node:zlib';
+
+const [template, moduleJs, moduleWasm, output] = process.argv.slice(2);
+if (!output) {
+  console.error('usage: node make_page.mjs TEMPLATE MODULE_JS MODULE_WASM OUTPUT');
+  process.exit(2);
+}
+const page = readFileSync(template, 'utf8');
+const script = readFileSync(moduleJs, 'utf8');
+// Inside a script element nothing may close it early.
+if (/<\/script/i.test(script)) {
+  console.error(`the module's script ${moduleJs} holds </script and cannot be put inside the page`);
+  process.exit(1);
+}
+const wasm = readFileSync(moduleWasm);
+if (wasm.readUInt32BE(0) !== 0x0061736d) {
+  console.error(`${moduleWasm} is not a WebAssembly module`);
+  process.exit(1);
+}
+// gzip's header holds no time or name here, so the same module gives the same page.
+const packed = gzipSync(wasm, { level: constants.Z_BEST_COMPRESSION }).toString('base64');
+const mark = '<script>\n/*@VYR_MODULE@*/';
+if (!page.includes(mark)) {
+  console.error(`the template ${template} has no place for the module`);
+  process.exit(1);
+}
+const element = `<script type="application/octet-stream" id="vyrWasm">${packed}</script>\n`;
+// A function as the replacement, so that "$" in the module's script is taken as it is.
+writeFileSync(output, page.replace(mark, () => `${element}<script>\n${script}`));
