@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "Unit1.h"
+#include "message_language.h"
 
 namespace {
 
@@ -38,19 +39,6 @@ const char kUsageJapanese[] =
     "ツールキット自身のオプション（-platform、-display、-style など）は、\n"
     "そのままツールキットに渡します。\n";
 
-// The language of messages as the C library picks it: the first of these that is set and
-// not empty, read from the environment itself before any locale is set up. The editor
-// decides it the same way; the mixer keeps its own copy, as it links nothing of the editor.
-bool JapaneseMessages() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string_view locale = value;
-    return locale.starts_with("ja") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@');
-  }
-  return false;
-}
-
 // The toolkit's options that take a value; the others it knows stand alone.
 bool TakesValue(std::string_view name) {
   for (std::string_view n :
@@ -69,7 +57,7 @@ int ReadCommandLine(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help") {
-      std::cout << (JapaneseMessages() ? kUsageJapanese : kUsage);
+      std::cout << (vyr::JapaneseMessages() ? kUsageJapanese : kUsage);
       return 0;
     }
     if (arg == "--version") {

@@ -115,10 +115,8 @@ std::string Zip(const std::vector<TZipEntry>& entries) {
   return out;
 }
 
-void Spit(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  testing::WriteBytes(p, bytes);
-}
+// Writes the file, with the folders it lies in.
+constexpr auto Spit = testing::WriteBytesMakingFolders;
 
 // report.csv's rows without its header, each as program → status,message.
 std::map<std::string, std::string> Rows(const fs::path& report) {

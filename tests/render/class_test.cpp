@@ -36,10 +36,7 @@ namespace fs = std::filesystem;
 using testing::ReadBytes;
 
 // Writes the file, with the folders it lies in.
-void Spit(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  testing::WriteBytes(p, bytes);
-}
+constexpr auto Spit = testing::WriteBytesMakingFolders;
 
 TEST(ClassNames, NaturalOrderComparesDigitRunsAsNumbers) {
   const std::vector<std::string> sorted = {

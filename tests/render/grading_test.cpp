@@ -23,10 +23,8 @@ namespace fs = std::filesystem;
 
 using testing::ReadBytes;
 
-void Spit(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  testing::WriteBytes(p, bytes);
-}
+// Writes the file, with the folders it lies in.
+constexpr auto Spit = testing::WriteBytesMakingFolders;
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

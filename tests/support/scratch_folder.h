@@ -62,6 +62,12 @@ inline void WriteBytes(const std::string& path, std::string_view bytes) {
   if (!out.good()) throw std::runtime_error("cannot write " + path);
 }
 
+// The same, with the folders the file lies in made first.
+inline void WriteBytesMakingFolders(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  WriteBytes(path.string(), bytes);
+}
+
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in.good()) throw std::runtime_error("cannot read " + path);
