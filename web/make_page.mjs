@@ -6,6 +6,7 @@
 // DecompressionStream and compiles it as it comes. Compressed, the page has less than half the
 // text to read before it can start.
 import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { gzipSync, constants } from 'node:zlib';
 
 const [template, moduleJs, moduleWasm, output] = process.argv.slice(2);
@@ -13,7 +14,18 @@ if (!output) {
   console.error('usage: node make_page.mjs TEMPLATE MODULE_JS MODULE_WASM OUTPUT');
   process.exit(2);
 }
-const page = readFileSync(template, 'utf8');
+// A line "/*@include NAME.js@*/" of the template is replaced by the file page/NAME.js beside
+// the template, so that each of the page's features keeps its code in a file of its own and
+// still sees the names of the script it is put into.
+const pageParts = join(dirname(template), 'page');
+const page = readFileSync(template, 'utf8').replace(/^[ \t]*\/\*@include ([\w.-]+\.js)@\*\/[ \t]*$/gm, (line, name) => {
+  const part = readFileSync(join(pageParts, name), 'utf8');
+  if (/<\/script/i.test(part)) {
+    console.error(`${name} holds </script and cannot be put inside the page`);
+    process.exit(1);
+  }
+  return part.replace(/\n$/, '');
+});
 const script = readFileSync(moduleJs, 'utf8');
 // Inside a script element nothing may close it early.
 if (/<\/script/i.test(script)) {
