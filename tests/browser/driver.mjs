@@ -9,6 +9,7 @@
 //   const page = await browser.newPage({ viewport: { width, height }, deviceScaleFactor });
 //   page.goto(url) evaluate(fn, arg) waitFor(fn, arg) click(sel) type(sel, text) fill(sel, text)
 //   page.press('Control+z') setInputFiles(sel, path) download(sel) reload() screenshot() close()
+//   page.pdf(): the page printed to an A4 PDF, or null where the engine's driver cannot print
 //   page.requests: every URL the page asked for, or null where the engine cannot tell
 //
 // launch() with no engine is chromium as it always was, with its playwright context as
@@ -156,6 +157,7 @@ async function launchChromium(profile, { coarse }) {
           const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
           return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
         },
+        pdf: () => page.pdf({ format: 'A4' }),
         // Of the device's pixels, which playwright does not know of when the scale is set here.
         screenshot: async () => (session
           ? Buffer.from((await session.send('Page.captureScreenshot', { format: 'png' })).data, 'base64')
@@ -228,6 +230,8 @@ async function launchFirefox(profile, { coarse }) {
           return next;
         },
         screenshot: async () => Buffer.from(await page.screenshot({ type: 'png' })),
+        // Over WebDriver BiDi's print command.
+        pdf: async () => Buffer.from(await page.pdf({ format: 'A4' })),
         close: () => page.close(),
       };
       return it;
@@ -394,6 +398,16 @@ async function launchWebKit(profile) {
         async screenshot() {
           await use(handle);
           return Buffer.from(await driver.takeScreenshot(), 'base64');
+        },
+        // WebKitWebDriver (2.50) knows no command to print a page: null says so.
+        async pdf() {
+          await use(handle);
+          try {
+            return Buffer.from(await driver.printPage({ width: 21, height: 29.7 }), 'base64');
+          } catch (e) {
+            if (e.name === 'UnknownCommandError') return null;
+            throw e;
+          }
         },
         // The session ends with its last window, so the last is left blank for the next page.
         async close() {

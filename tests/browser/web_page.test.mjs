@@ -106,7 +106,13 @@ function firstDifference(a, b) {
   return a.length === b.length ? 'none' : `lengths ${a.length} and ${b.length}`;
 }
 
-const download = (page, button) => page.download(button);
+// 名前を付け保存 asks for the name first: the name it offers is taken, as with 保存 in its dialog.
+async function download(page, button) {
+  if (button !== '#Save1') return page.download(button);
+  await page.click('#Save1');
+  await page.waitFor(() => document.getElementById('SaveDialog1').open);
+  return page.download('#saveOk');
+}
 
 async function run(page) {
   await page.click('#N4');
