@@ -9,7 +9,8 @@
 //   const page = await browser.newPage({ viewport: { width, height }, deviceScaleFactor });
 //   page.goto(url) evaluate(fn, arg) waitFor(fn, arg) click(sel) type(sel, text) fill(sel, text)
 //   page.press('Control+z') setInputFiles(sel, path) download(sel) reload() screenshot() close()
-//   page.pdf(): the page printed to an A4 PDF, or null where the engine's driver cannot print
+//   page.pdf({ format, landscape }): the page printed to PDF (A4 upright unless asked), or null
+//   where the engine's driver cannot print
 //   page.requests: every URL the page asked for, or null where the engine cannot tell
 //
 // launch() with no engine is chromium as it always was, with its playwright context as
@@ -157,7 +158,9 @@ async function launchChromium(profile, { coarse }) {
           const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
           return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
         },
-        pdf: () => page.pdf({ format: 'A4' }),
+        // With the margins a browser's own print gives a sheet.
+        pdf: ({ format = 'A4', landscape = false } = {}) =>
+          page.pdf({ format, landscape, margin: { top: '1cm', right: '1cm', bottom: '1cm', left: '1cm' } }),
         // Of the device's pixels, which playwright does not know of when the scale is set here.
         screenshot: async () => (session
           ? Buffer.from((await session.send('Page.captureScreenshot', { format: 'png' })).data, 'base64')
@@ -231,7 +234,7 @@ async function launchFirefox(profile, { coarse }) {
         },
         screenshot: async () => Buffer.from(await page.screenshot({ type: 'png' })),
         // Over WebDriver BiDi's print command.
-        pdf: async () => Buffer.from(await page.pdf({ format: 'A4' })),
+        pdf: async ({ format = 'A4', landscape = false } = {}) => Buffer.from(await page.pdf({ format, landscape })),
         close: () => page.close(),
       };
       return it;
@@ -400,10 +403,10 @@ async function launchWebKit(profile) {
           return Buffer.from(await driver.takeScreenshot(), 'base64');
         },
         // WebKitWebDriver (2.50) knows no command to print a page: null says so.
-        async pdf() {
+        async pdf({ landscape = false } = {}) {
           await use(handle);
           try {
-            return Buffer.from(await driver.printPage({ width: 21, height: 29.7 }), 'base64');
+            return Buffer.from(await driver.printPage({ width: 21, height: 29.7, orientation: landscape ? 'landscape' : 'portrait' }), 'base64');
           } catch (e) {
             if (e.name === 'UnknownCommandError') return null;
             throw e;

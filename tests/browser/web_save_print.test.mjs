@@ -122,8 +122,8 @@ test('a name no file can have is refused in the dialog, and a cancel saves nothi
     ['', /ファイル名を入れてください/],
     ['   ', /ファイル名を入れてください/],
     ['\u3000', /ファイル名を入れてください/],
-    ['a/b', /「\/」と「\\」は使えません/],
-    ['..\\kadai', /「\/」と「\\」は使えません/],
+    ['a/b', /「\/」（スラッシュ）と「\\」（バックスラッシュ）は使えません/],
+    ['..\\kadai', /「\/」（スラッシュ）と「\\」（バックスラッシュ）は使えません/],
     ['a\tb', /制御文字/],
     ['a\u007fb', /制御文字/],
     ['x'.repeat(252), /長すぎます/],
@@ -162,6 +162,49 @@ test('a name no file can have is refused in the dialog, and a cancel saves nothi
   await page.close();
 });
 
+test('with a finger for a pointer, the dialog on a phone is in view, its box and buttons 44 px square and apart', async (t) => {
+  // WebKitGTK under Xvfb has a mouse and no way to pretend otherwise.
+  if (engine === 'webkit') {
+    t.diagnostic(`${engine} cannot make a finger the pointer: the dialog's sizes for fingers are not seen here`);
+    t.skip(`${engine} has no coarse pointer`);
+    return;
+  }
+  const fingers = await launch({ engine, coarse: true });
+  try {
+    const page = await fingers.newPage({ viewport: { width: 390, height: 844 } });
+    await page.goto(pageUrl);
+    await page.waitFor(() => document.body.dataset.ready === 'true');
+    assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true);
+    await page.click('#Save1');
+    await page.evaluate(() => (document.getElementById('saveName').value = ''));
+    await page.click('#saveOk');  // a refusal shown, so that the dialog is at its tallest
+    const seen = await page.evaluate(() => {
+      const box = (e) => (({ left, top, right, bottom }) => ({ id: e.id, left, top, right, bottom }))(e.getBoundingClientRect());
+      return {
+        dialog: box(document.getElementById('SaveDialog1')),
+        controls: [...document.querySelectorAll('#SaveDialog1 button, #SaveDialog1 input')].map(box),
+      };
+    });
+    const { dialog, controls } = seen;
+    assert.ok(dialog.left >= 0 && dialog.top >= 0 && dialog.right <= 390 && dialog.bottom <= 844, JSON.stringify(dialog));
+    assert.deepEqual(controls.map((c) => c.id), ['saveName', 'saveOk', 'saveCancel']);
+    // Firefox lays out in sixtieths of a pixel: lengths are taken to that precision.
+    const length = (px) => Math.round(px * 60) / 60;
+    for (const c of controls) {
+      assert.ok(length(c.right - c.left) >= 44 && length(c.bottom - c.top) >= 44, `${c.id} is ${c.right - c.left} × ${c.bottom - c.top}`);
+      for (const d of controls.filter((d) => d !== c)) {
+        const apart = Math.max(d.left - c.right, c.left - d.right, d.top - c.bottom, c.top - d.bottom);
+        assert.ok(length(apart) >= 8, `${c.id} and ${d.id} are ${apart} px apart`);
+      }
+    }
+    await page.click('#saveCancel');
+    assert.equal(await dialogOpen(page), false);
+    await page.close();
+  } finally {
+    await fingers.close();
+  }
+});
+
 // A program of 121 lines whose 120th fails: every line is to be on paper, with its number, and
 // the error under the picture.
 const longLines = [];
@@ -186,6 +229,12 @@ function poppler(tool, args) {
   const run = spawnSync(tool, args, { encoding: 'utf8' });
   assert.equal(run.status, 0, `${tool}: ${run.error ?? run.stderr}`);
   return run.stdout;
+}
+
+// Each image of a PDF: its width and height in pixels and its pixels an inch across and down.
+function imagesIn(file) {
+  return poppler('pdfimages', ['-list', file]).split('\n').slice(2).filter((row) => row.trim() !== '')
+    .map((row) => row.trim().split(/\s+/)).map((c) => [c[3], c[4], c[12], c[13]].map((n) => Math.round(Number(n))));
 }
 
 // What the print style makes of the page, measured on screen: the page's print rules are put in
@@ -265,15 +314,15 @@ test('on paper: one picture at its own size, the whole listing numbered, the err
     assert.ok(!text.includes(caption), `no ${caption} on paper`);
   }
   // One image, of the picture's own pixels, laid out at 96 of them an inch: one a CSS pixel.
-  const images = poppler('pdfimages', ['-list', file]).split('\n').slice(2).filter((row) => row.trim() !== '')
-    .map((row) => row.trim().split(/\s+/));
-  assert.equal(images.length, 1, `one picture on paper:\n${images.map((r) => r.join(' ')).join('\n')}`);
-  const [, , , width, height, , , , , , , , xPpi, yPpi] = images[0];
-  assert.deepEqual([Number(width), Number(height), Math.round(Number(xPpi)), Math.round(Number(yPpi))], [641, 481, 96, 96]);
+  assert.deepEqual(imagesIn(file), [[641, 481, 96, 96]]);
   poppler('pdfimages', [file, join(scratch, engine)]);
   const ppm = readFileSync(join(scratch, readdirSync(scratch).find((name) => name.startsWith(`${engine}-`))));
   const header = /^P6\s+641\s+481\s+255\s/.exec(ppm.toString('latin1', 0, 20));
   assert.ok(header, 'the picture comes out as 641 × 481 pixels of 8-bit RGB');
   assert.ok(ppm.subarray(header[0].length).equals(await canvasPixels(page)), 'the printed picture is the picture\'s own pixels');
+  // A sheet that holds twice the picture (A3 across) takes it at twice its size.
+  const wide = join(scratch, `${engine}-a3.pdf`);
+  writeFileSync(wide, await page.pdf({ format: 'A3', landscape: true }));
+  assert.deepEqual(imagesIn(wide), [[641, 481, 48, 48]]);
   await page.close();
 });

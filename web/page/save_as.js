@@ -12,7 +12,7 @@
     function nameProblem(typed, name) {
       if (/^\s*$/.test(typed)) return "ファイル名を入れてください。";
       if (/[\u0000-\u001f\u007f-\u009f]/.test(typed)) return "ファイル名にタブや改行などの制御文字は使えません。";
-      if (/[/\\]/.test(typed)) return "ファイル名に「/」と「\\」は使えません。";
+      if (/[/\\]/.test(typed)) return "ファイル名に「/」（スラッシュ）と「\\」（バックスラッシュ）は使えません。";
       if (encoder.encode(name).length > kLongestName) {
         return `ファイル名が長すぎます。「.vyr」を含めて、半角なら${kLongestName}文字、全角なら${Math.floor(kLongestName / 3)}文字までです。`;
       }
