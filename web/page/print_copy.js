@@ -2,8 +2,8 @@
   // The list prints only what its box shows, so a print takes a copy of the whole listing,
   // numbered as the list numbers it and with the failing line marked, made as the print
   // starts and let go when it ends. The file name, as the ファイル名 box shows it, heads it,
-  // so that a printed hand-in says whose it is. Some engines switch to the print style without a print event (a print preview
-  // made by a test or a tool), so the switch itself makes the copy too.
+  // so that a printed hand-in says whose it is. The print style may also come into force with
+  // no print event (a tool's print preview), so its coming and going make and drop the copy too.
   const printListing = $("printListing");
   function makePrintCopy() {
     const failing = [...backdrop.children].findIndex((row) => row.className === "marked");

@@ -6,8 +6,8 @@
     const saveDialog = $("SaveDialog1");
     const saveName = $("saveName");
     const saveProblem = $("saveProblem");
-    // The longest name the usual file systems keep, counted in UTF-8 bytes, as a name is kept on
-    // the disks of this system; the extension counts, as it is part of the name saved.
+    // The longest name the usual file systems keep: 255 bytes, in UTF-8 as names are written
+    // here, the extension included.
     const kLongestName = 255;
     function nameProblem(typed, name) {
       if (/^\s*$/.test(typed)) return "ファイル名を入れてください。";
