@@ -92,7 +92,9 @@ EMSCRIPTEN_KEEPALIVE int vyr_walk_start(const char* utf8, int size) {
     // The walk clears the picture exactly when it has a line to take.
     if (!s.walk->Finished()) s.description.Clear();
   });
-  slots[slText] = s.listing ? vyr::Cp932ToMarkedUtf8(s.listing->Text()) : std::string();
+  // With no listing made (no memory for it), the text goes back as it came, so that the list
+  // loses nothing.
+  slots[slText] = s.listing ? vyr::Cp932ToMarkedUtf8(s.listing->Text()) : std::string(In(utf8, size));
   return started && !s.walk->Finished() ? 1 : 0;
 }
 
@@ -131,7 +133,7 @@ EMSCRIPTEN_KEEPALIVE int vyr_walk_finish() {
   const bool failed = !slots[slFailure].empty();
   failingLine = s.walk ? s.walk->Result().line : 0;
   s.walk.reset();
-  slots[slText] = s.listing ? vyr::Cp932ToMarkedUtf8(s.listing->Text()) : std::string();
+  if (s.listing) slots[slText] = vyr::Cp932ToMarkedUtf8(s.listing->Text());
   s.listing.reset();
   slots[slErrors] = ErrorLines(s.errors);
   if (failed) return 2;

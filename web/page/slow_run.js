@@ -8,6 +8,7 @@
     // an open or 画像消去 stops it first.
     let slowTimer = 0;
     let slowRunning = false;
+    let runningRow = null;
 
     function slowRun() {
       startRun();
@@ -30,10 +31,10 @@
       slowTimer = 0;
       const line = vyr._vyr_walk_step();
       paint();
-      const rows = backdrop.children;
-      for (const row of backdrop.querySelectorAll(".running")) row.classList.remove("running");
-      if (line > 0 && rows[line - 1]) {
-        rows[line - 1].classList.add("running");
+      runningRow?.classList.remove("running");
+      runningRow = line > 0 ? backdrop.children[line - 1] : null;
+      if (runningRow) {
+        runningRow.classList.add("running");
         revealLine(line);
       }
       if (vyr._vyr_walk_running() === 1) {
@@ -53,6 +54,7 @@
       const stopFocused = document.activeElement === $("Stop1");
       $("Stop1").hidden = true;
       if (stopFocused) $("Slow1").focus();
+      runningRow = null;
       unmark();
       const result = vyr._vyr_walk_finish();
       showListing(slot(0));
