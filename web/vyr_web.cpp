@@ -6,12 +6,14 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bmp_encoder.h"
+#include "describe.h"
 #include "lang.h"
 #include "names.h"
 #include "program_file.h"
@@ -22,6 +24,12 @@ struct TSession {
   vyr::TPicture picture;
   vyr::TErrorList errors;
   vyr::TGraphicsState graphics;
+  vyr::TPictureDescription description;
+  // The run under way, taken a line at a time: the listing it normalised and reads, and the
+  // walk over it, both kept until the run is finished.
+  std::unique_ptr<vyr::TTextListing> listing;
+  std::unique_ptr<vyr::TRunWalk> walk;
+  vyr::TRunStep step;  // the line the walk took last
 };
 
 TSession& TheSession() {
@@ -29,7 +37,7 @@ TSession& TheSession() {
   return session;
 }
 
-enum TSlot { slText, slErrors, slFailure, slCount };
+enum TSlot { slText, slErrors, slFailure, slStep, slDescription, slCount };
 std::string slots[slCount];
 int failingLine = 0;  // see vyr_failing_line
 std::vector<std::uint8_t> bytesOut;
@@ -43,6 +51,22 @@ std::string ErrorLines(const vyr::TErrorList& errors) {
   return out;
 }
 
+// A failure that is not the language's (memory, a font that cannot be read) ends the walk
+// where it stands, with the message in the failure slot.
+template <typename TAction>
+bool Guarded(TAction action) {
+  try {
+    action();
+    return true;
+  } catch (const vyr::TVyrError& e) {
+    slots[slFailure] = e.what();
+  } catch (const std::bad_alloc&) {
+    slots[slFailure] = "メモリが足りません";
+  }
+  TheSession().walk.reset();
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -52,29 +76,85 @@ EMSCRIPTEN_KEEPALIVE int vyr_slot_size(int slot) { return static_cast<int>(slots
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_bytes() { return bytesOut.data(); }
 EMSCRIPTEN_KEEPALIVE int vyr_bytes_size() { return static_cast<int>(bytesOut.size()); }
 
-// Runs the listing as the run command does. The normalised listing goes to the text slot,
-// the error window's lines to the errors slot. Gives 0 when the error window is hidden after
-// the run, 1 when it shows, 2 when the run failed (the message in the failure slot; the
-// listing is as far as the run normalised it).
-EMSCRIPTEN_KEEPALIVE int vyr_run(const char* utf8, int size) {
+// Starts a run of the listing as the run command starts it: the walk normalises the listing
+// (to the text slot) and clears the picture, unless the run ends before its first line. Gives
+// 1 when a line is left to take, 0 when the run has ended already. An earlier walk not
+// finished is dropped.
+EMSCRIPTEN_KEEPALIVE int vyr_walk_start(const char* utf8, int size) {
   TSession& s = TheSession();
-  vyr::TTextListing listing(vyr::Utf8ToCp932(In(utf8, size)));
-  int result = 0;
+  s.walk.reset();
   slots[slFailure].clear();
   failingLine = 0;
-  try {
-    failingLine = vyr::RunProgram(listing, s.errors, s.graphics, s.picture).line;
-    result = s.errors.visible ? 1 : 0;
-  } catch (const vyr::TVyrError& e) {
-    slots[slFailure] = e.what();
-    result = 2;
-  } catch (const std::bad_alloc&) {
-    slots[slFailure] = "メモリが足りません";
-    result = 2;
+  s.step = {};
+  const bool started = Guarded([&] {
+    s.listing = std::make_unique<vyr::TTextListing>(vyr::Utf8ToCp932(In(utf8, size)));
+    s.walk = std::make_unique<vyr::TRunWalk>(*s.listing, s.errors, s.graphics, s.picture);
+    // The walk clears the picture exactly when it has a line to take.
+    if (!s.walk->Finished()) s.description.Clear();
+  });
+  // With no listing made (no memory for it), the text goes back as it came, so that the list
+  // loses nothing.
+  slots[slText] = s.listing ? vyr::Cp932ToMarkedUtf8(s.listing->Text()) : std::string(In(utf8, size));
+  return started && !s.walk->Finished() ? 1 : 0;
+}
+
+// Takes the next line of the walk: gives its number, or 0 when no line is left. The line's
+// kind and values are at vyr_step_kind and vyr_step_values, a TEXT's text in the step slot
+// (UTF-8); vyr_walk_running tells whether a line is left after it.
+EMSCRIPTEN_KEEPALIVE int vyr_walk_step() {
+  TSession& s = TheSession();
+  if (!s.walk || s.walk->Finished()) return 0;
+  s.step = {};
+  if (!Guarded([&] {
+        s.step = s.walk->Step();
+        s.description.Take(*s.walk, s.step);
+      })) {
+    return 0;
   }
-  slots[slText] = vyr::Cp932ToMarkedUtf8(listing.Text());
+  slots[slStep] = vyr::Cp932ToUtf8(s.step.text);
+  return s.step.line;
+}
+
+EMSCRIPTEN_KEEPALIVE int vyr_walk_running() {
+  const TSession& s = TheSession();
+  return s.walk && !s.walk->Finished() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vyr_step_kind() { return TheSession().step.kind; }
+// The values the step's statement was handed, vyr::kMaxArgCount of them.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* vyr_step_values() { return TheSession().step.values.data(); }
+
+// Finishes the run, where the walk has taken it or, stopped half way, where it stands: the
+// picture as far as drawn, the listing as normalised (to the text slot), no error for the
+// lines not taken. The error window's lines go to the errors slot. Gives 0 when the error
+// window is hidden after the run, 1 when it shows, 2 when the run failed (the message in the
+// failure slot).
+EMSCRIPTEN_KEEPALIVE int vyr_walk_finish() {
+  TSession& s = TheSession();
+  const bool failed = !slots[slFailure].empty();
+  failingLine = s.walk ? s.walk->Result().line : 0;
+  s.walk.reset();
+  if (s.listing) slots[slText] = vyr::Cp932ToMarkedUtf8(s.listing->Text());
+  s.listing.reset();
   slots[slErrors] = ErrorLines(s.errors);
-  return result;
+  if (failed) return 2;
+  return s.errors.visible ? 1 : 0;
+}
+
+// Runs the listing as the run command does: the walk taken to its end at once. Gives what
+// vyr_walk_finish gives, with the same slots.
+EMSCRIPTEN_KEEPALIVE int vyr_run(const char* utf8, int size) {
+  if (vyr_walk_start(utf8, size) == 1) {
+    while (vyr_walk_step() > 0 && vyr_walk_running() == 1) {
+    }
+  }
+  return vyr_walk_finish();
+}
+
+// The picture's description: a line for each statement that drew on it since it was last
+// cleared (see TPictureDescription), to the description slot; gives its size.
+EMSCRIPTEN_KEEPALIVE int vyr_description() {
+  slots[slDescription] = TheSession().description.Text();
+  return vyr_slot_size(slDescription);
 }
 
 // The line the last run could not run, counted from 1 in its normalised listing, for the page
@@ -111,7 +191,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_canvas_pixels() {
   return canvasPixels.data();
 }
 
-EMSCRIPTEN_KEEPALIVE void vyr_clear_picture() { vyr::ClearPicture(TheSession().picture.Get()); }
+EMSCRIPTEN_KEEPALIVE void vyr_clear_picture() {
+  vyr::ClearPicture(TheSession().picture.Get());
+  TheSession().description.Clear();
+}
 
 // The bitmap file of the picture, to the bytes slot; gives its size.
 EMSCRIPTEN_KEEPALIVE int vyr_bmp() {

@@ -8,6 +8,7 @@ set(vyr_lang_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/surface_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/primitives_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/driver_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/describe_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codec_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
