@@ -30,12 +30,12 @@ packages=(
   librsvg2-bin libfile-mimeinfo-perl locales
   dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
   dosfstools
-  emscripten node-acorn chromium firefox-esr webkit2gtk-driver
+  emscripten node-acorn chromium firefox-esr webkit2gtk-driver openssl
 )
 if $desktop; then
   # The browser page's toolchain and the browsers that test it, about 1.2 GB, which the
-  # desktop packages never use.
-  web_only=" emscripten node-acorn chromium firefox-esr webkit2gtk-driver "
+  # desktop packages never use (openssl makes the certificate of the page's HTTPS test).
+  web_only=" emscripten node-acorn chromium firefox-esr webkit2gtk-driver openssl "
   kept=()
   for p in "${packages[@]}"; do
     [[ "$web_only" == *" $p "* ]] || kept+=("$p")
