@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
   // Installable, and kept for use offline, only where the browser allows a service worker:
   // in a secure context (HTTPS, or localhost) over http(s). Over plain HTTP and from file://
   // nothing is added, so that the page asks for nothing it would not be given. It waits for
