@@ -114,7 +114,7 @@ for entry in vyr huemix; do
 done
 grep -q '<code>/usr/share/vyr/examples/</code>' /usr/share/vyr/vyrhelp.htm || fail "the installed help page does not name /usr/share/vyr/examples/"
 echo "ok: the menu entries, the AppStream files, the icons and the help page"
-for f in index.html help.html; do
+for f in index.html help.html manifest.webmanifest service-worker.js icon-192.png icon-512.png icon-maskable-512.png; do
   cmp -s "/usr/share/vyr-web/$f" "build/package-web/web/page/$f" || fail "/usr/share/vyr-web/$f is not the built page"
 done
 for f in copyright changelog.gz; do

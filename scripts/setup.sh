@@ -30,12 +30,13 @@ packages=(
   librsvg2-bin libfile-mimeinfo-perl locales
   dpkg-dev apt-utils lintian appstream scdoc man-db gzip xz-utils file
   dosfstools
-  emscripten node-acorn chromium firefox-esr webkit2gtk-driver poppler-utils
+  emscripten node-acorn chromium firefox-esr webkit2gtk-driver poppler-utils openssl
 )
 if $desktop; then
-  # The browser page's toolchain, the browsers that test it and the PDF reader of its print
-  # test, about 1.2 GB, which the desktop packages never use.
-  web_only=" emscripten node-acorn chromium firefox-esr webkit2gtk-driver poppler-utils "
+  # The browser page's toolchain, the browsers that test it, the PDF reader of its print test
+  # and the openssl that makes the certificate of its HTTPS test, about 1.2 GB, which the
+  # desktop packages never use.
+  web_only=" emscripten node-acorn chromium firefox-esr webkit2gtk-driver poppler-utils openssl "
   kept=()
   for p in "${packages[@]}"; do
     [[ "$web_only" == *" $p "* ]] || kept+=("$p")

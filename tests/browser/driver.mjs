@@ -5,23 +5,33 @@
 // of its own. Nothing is downloaded: the browsers are the system's, and the drivers come from
 // the lockfile beside this file (npm ci), in the folder VYR_BROWSER_MODULES names or here.
 //
-//   const browser = await launch({ engine, coarse });   // engine: chromium, firefox, webkit
+//   const browser = await launch({ engine, coarse, certificate });   // engine: chromium, firefox, webkit
 //   const page = await browser.newPage({ viewport: { width, height }, deviceScaleFactor });
 //   page.goto(url) evaluate(fn, arg) waitFor(fn, arg) click(sel) type(sel, text) fill(sel, text)
 //   page.press('Control+z') setInputFiles(sel, path) download(sel) reload() screenshot() close()
 //   page.pdf({ format, landscape }): the page printed to PDF (A4 upright unless asked), or null
 //   where the engine's driver cannot print
 //   page.requests: every URL the page asked for, or null where the engine cannot tell
+//   page.failures: each request of the page that failed or was answered with an error status
+//     ("URL: why"), or null where the engine cannot tell
 //
 // launch() with no engine is chromium as it always was, with its playwright context as
 // `browser.context` for the tests that drive playwright themselves.
+//
+// Every engine takes the name schoolHost (page_server.mjs) to the loopback address, so that a
+// page served there is on a school's server and not on localhost, which is a secure context.
+// certificate, a PEM certificate a test made itself for that name, is trusted as the engine
+// can: chromium trusts its key alone, firefox-esr and WebKitGTK take any certificate.
 import { createRequire } from 'node:module';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, readFileSync, readdirSync, writeFileSync, mkdirSync, openSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { createServer, connect } from 'node:net';
+import { createServer as createHttpServer, request as httpRequest } from 'node:http';
+import { X509Certificate, createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join, dirname, basename } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { schoolHost } from './page_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const modules = process.env.VYR_BROWSER_MODULES || here;
@@ -35,12 +45,12 @@ export const engines = ['chromium', 'firefox', 'webkit'];
 // How long a wait for the page may last before it is a failure rather than a slow machine.
 const kPatience = 120000;
 
-export async function launch({ engine = 'chromium', coarse = false } = {}) {
+export async function launch({ engine = 'chromium', coarse = false, certificate = null } = {}) {
   const open = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit }[engine];
   if (!open) throw new Error(`no engine "${engine}": one of ${engines.join(', ')}`);
   const profile = mkdtempSync(join(tmpdir(), `vyr-${engine}-`));
   try {
-    const browser = await open(profile, { coarse });
+    const browser = await open(profile, { coarse, certificate });
     return Object.assign(browser, { engine, coarse });
   } catch (e) {
     rmSync(profile, { recursive: true, force: true });
@@ -116,10 +126,17 @@ function insertText([selector, text]) {
 
 // ---- chromium (playwright-core)
 
-async function launchChromium(profile, { coarse }) {
+async function launchChromium(profile, { coarse, certificate }) {
   const { chromium } = requireModule('playwright-core');
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--host-resolver-rules=MAP ${schoolHost} 127.0.0.1`];
+  // Its key trusted as a known certificate authority's would be, so that the page is a secure
+  // context with all a secure context may do (a service worker among it).
+  if (certificate) {
+    const key = new X509Certificate(certificate).publicKey.export({ type: 'spki', format: 'der' });
+    args.push(`--ignore-certificate-errors-spki-list=${createHash('sha256').update(key).digest('base64')}`);
+  }
   // Chromium's sandbox cannot start for root; anyone else keeps it.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
@@ -131,6 +148,11 @@ async function launchChromium(profile, { coarse }) {
       const page = await context.newPage();
       const requests = [];
       page.on('request', (request) => requests.push(request.url()));
+      const failures = [];
+      page.on('requestfailed', (request) => failures.push(`${request.url()}: ${request.failure()?.errorText}`));
+      page.on('response', (response) => {
+        if (response.status() >= 400) failures.push(`${response.url()}: status ${response.status()}`);
+      });
       page.on('dialog', (dialog) => dialog.accept());
       // Playwright sets a page's scale and touch only for a whole context, and a persistent
       // context's are fixed at its start: they are set here through the page's own session.
@@ -145,6 +167,7 @@ async function launchChromium(profile, { coarse }) {
       }
       const it = {
         requests,
+        failures,
         goto: (url) => page.goto(url),
         reload: () => page.reload(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
@@ -178,7 +201,7 @@ async function launchChromium(profile, { coarse }) {
 
 // ---- firefox-esr (puppeteer-core over WebDriver BiDi)
 
-async function launchFirefox(profile, { coarse }) {
+async function launchFirefox(profile, { coarse, certificate }) {
   const puppeteer = requireModule('puppeteer-core');
   const downloads = join(profile, 'downloads');
   mkdirSync(downloads);
@@ -186,6 +209,7 @@ async function launchFirefox(profile, { coarse }) {
     browser: 'firefox',
     executablePath: firefoxPath,
     headless: true,
+    acceptInsecureCerts: Boolean(certificate),
     userDataDir: join(profile, 'profile'),
     defaultViewport: { width: 1280, height: 900 },
     extraPrefsFirefox: {
@@ -198,6 +222,7 @@ async function launchFirefox(profile, { coarse }) {
       'browser.download.alwaysOpenPanel': false,
       'browser.download.manager.showWhenStarting': false,
       'browser.download.manager.addToRecentDocs': false,
+      'network.dns.localDomains': schoolHost,
       // The primary pointer a finger (1) rather than a mouse that hovers (2 | 4).
       ...(coarse ? { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 } : {}),
     },
@@ -208,12 +233,18 @@ async function launchFirefox(profile, { coarse }) {
       const page = await browser.newPage();
       const requests = [];
       page.on('request', (request) => requests.push(request.url()));
+      const failures = [];
+      page.on('requestfailed', (request) => failures.push(`${request.url()}: ${request.failure()?.errorText}`));
+      page.on('response', (response) => {
+        if (response.status() >= 400) failures.push(`${response.url()}: status ${response.status()}`);
+      });
       page.on('dialog', (dialog) => dialog.accept());
       if (viewport || deviceScaleFactor) {
         await page.setViewport({ ...(viewport ?? { width: 1280, height: 900 }), deviceScaleFactor: deviceScaleFactor ?? 1 });
       }
       const it = {
         requests,
+        failures,
         goto: (url) => page.goto(url),
         reload: () => page.reload(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
@@ -295,10 +326,61 @@ const seleniumKeys = (Key) => ({
   ArrowRight: Key.ARROW_RIGHT, Tab: Key.TAB, Escape: Key.ESCAPE, Delete: Key.DELETE,
 });
 
-async function launchWebKit(profile) {
+// WebKitGTK has no host rules of its own: MiniBrowser is given this proxy, which takes
+// schoolHost (and the loopback names) to the loopback address at the port asked for, plain
+// requests and HTTPS tunnels alike, and refuses any other host, so that nothing leaves the machine.
+async function startLoopbackProxy() {
+  const loopback = (host) => [schoolHost, '127.0.0.1', 'localhost'].includes(host);
+  const proxy = createHttpServer((request, response) => {
+    let target;
+    try {
+      target = new URL(request.url);
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
+    if (target.protocol !== 'http:' || !loopback(target.hostname)) {
+      response.writeHead(403).end();
+      return;
+    }
+    const onward = httpRequest({ host: '127.0.0.1', port: target.port || 80, method: request.method,
+      path: target.pathname + target.search, headers: request.headers }, (answer) => {
+      response.writeHead(answer.statusCode, answer.headers);
+      answer.pipe(response);
+    });
+    onward.on('error', () => response.destroy());
+    request.pipe(onward);
+  });
+  proxy.on('connect', (request, socket, head) => {
+    const [host, port] = request.url.split(':');
+    if (!loopback(host) || !port) {
+      socket.end('HTTP/1.1 403 Forbidden\r\n\r\n');
+      return;
+    }
+    const onward = connect(Number(port), '127.0.0.1', () => {
+      socket.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+      onward.write(head);
+      onward.pipe(socket);
+      socket.pipe(onward);
+    });
+    onward.on('error', () => socket.destroy());
+    socket.on('error', () => onward.destroy());
+  });
+  await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${proxy.address().port}`, close: () => { proxy.close(); proxy.closeAllConnections(); } };
+}
+
+async function launchWebKit(profile, { certificate }) {
   const { Builder, By, Key } = requireModule('selenium-webdriver');
   const keys = seleniumKeys(Key);
-  const { x, display } = await startX(profile);
+  const proxy = await startLoopbackProxy();
+  let x, display;
+  try {
+    ({ x, display } = await startX(profile));
+  } catch (e) {
+    proxy.close();
+    throw e;
+  }
   const port = await freePort();
   const driverProcess = spawn(webkitDriverPath, [`--port=${port}`], {
     stdio: 'ignore',
@@ -313,6 +395,7 @@ async function launchWebKit(profile) {
     driverProcess.kill();
     x.kill();
     await Promise.all([ended(driverProcess), ended(x)]);
+    proxy.close();
   };
   let driver;
   try {
@@ -324,7 +407,8 @@ async function launchWebKit(profile) {
       }
     });
     driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({ browserName: 'MiniBrowser', unhandledPromptBehavior: 'accept', 'webkitgtk:browserOptions': { args: ['--automation'] } })
+      .withCapabilities({ browserName: 'MiniBrowser', unhandledPromptBehavior: 'accept', acceptInsecureCerts: Boolean(certificate),
+        'webkitgtk:browserOptions': { args: ['--automation', `--proxy=${proxy.url}`] } })
       .build();
   } catch (e) {
     await stop();
@@ -354,6 +438,7 @@ async function launchWebKit(profile) {
       }
       const it = {
         requests: null,  // WebKitWebDriver does not report a page's requests
+        failures: null,
         async evaluate(fn, arg) {
           await use(handle);
           const result = await driver.executeAsyncScript(script(fn), [arg]);
