@@ -1,23 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "text.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "codec.h"
+#include "font_memory.h"
 #include "glyph_source.h"
 
 namespace vyr {
@@ -35,22 +42,128 @@ constexpr std::size_t kMaxCachedBytes = std::size_t{8} << 20;
 // What a hash map spends on one entry besides the glyph itself, roughly.
 constexpr std::size_t kEntryOverhead = 32;
 
+// A library loaded at its first use, with the functions taken from it: a program that draws
+// no text never loads fontconfig, FreeType or what they bring, and one whose face is
+// remembered never loads fontconfig. The first failure is kept, as loading again would fail
+// the same way.
+template <class TFunctions>
+const TFunctions& Loaded(const char* soname, const char* package, void (*take)(TFunctions&, void*, bool&)) {
+  static TFunctions functions;
+  static std::string failure;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      failure = std::string("文字を描くライブラリー ") + soname + " がありません。パッケージ " + package +
+                " を入れてください";
+      return;
+    }
+    bool all = true;
+    take(functions, handle, all);
+    if (!all) failure = std::string("文字を描くライブラリー ") + soname + " に必要な関数がありません";
+  });
+  if (!failure.empty()) throw TVyrError(failure);
+  return functions;
+}
+
+template <class TFunction>
+void Take(TFunction& function, void* handle, const char* name, bool& all) {
+  function = reinterpret_cast<TFunction>(dlsym(handle, name));
+  all = all && function != nullptr;
+}
+
+struct TFontconfig {
+  decltype(&FcInit) init = nullptr;
+  decltype(&FcPatternCreate) patternCreate = nullptr;
+  decltype(&FcPatternDestroy) patternDestroy = nullptr;
+  decltype(&FcPatternAddString) patternAddString = nullptr;
+  decltype(&FcPatternAddInteger) patternAddInteger = nullptr;
+  decltype(&FcPatternAddBool) patternAddBool = nullptr;
+  decltype(&FcPatternGetString) patternGetString = nullptr;
+  decltype(&FcPatternGetInteger) patternGetInteger = nullptr;
+  decltype(&FcPatternGetBool) patternGetBool = nullptr;
+  decltype(&FcConfigSubstitute) configSubstitute = nullptr;
+  decltype(&FcDefaultSubstitute) defaultSubstitute = nullptr;
+  decltype(&FcFontMatch) fontMatch = nullptr;
+  decltype(&FcStrCmpIgnoreCase) strCmpIgnoreCase = nullptr;
+  decltype(&FcConfigGetCurrent) configGetCurrent = nullptr;
+  decltype(&FcConfigGetConfigFiles) configGetConfigFiles = nullptr;
+  decltype(&FcConfigGetConfigDirs) configGetConfigDirs = nullptr;
+  decltype(&FcConfigGetFontDirs) configGetFontDirs = nullptr;
+  decltype(&FcStrListNext) strListNext = nullptr;
+  decltype(&FcStrListDone) strListDone = nullptr;
+};
+
+const TFontconfig& Fc() {
+  return Loaded<TFontconfig>("libfontconfig.so.1", "libfontconfig1", [](TFontconfig& f, void* h, bool& all) {
+    Take(f.init, h, "FcInit", all);
+    Take(f.patternCreate, h, "FcPatternCreate", all);
+    Take(f.patternDestroy, h, "FcPatternDestroy", all);
+    Take(f.patternAddString, h, "FcPatternAddString", all);
+    Take(f.patternAddInteger, h, "FcPatternAddInteger", all);
+    Take(f.patternAddBool, h, "FcPatternAddBool", all);
+    Take(f.patternGetString, h, "FcPatternGetString", all);
+    Take(f.patternGetInteger, h, "FcPatternGetInteger", all);
+    Take(f.patternGetBool, h, "FcPatternGetBool", all);
+    Take(f.configSubstitute, h, "FcConfigSubstitute", all);
+    Take(f.defaultSubstitute, h, "FcDefaultSubstitute", all);
+    Take(f.fontMatch, h, "FcFontMatch", all);
+    Take(f.strCmpIgnoreCase, h, "FcStrCmpIgnoreCase", all);
+    Take(f.configGetCurrent, h, "FcConfigGetCurrent", all);
+    Take(f.configGetConfigFiles, h, "FcConfigGetConfigFiles", all);
+    Take(f.configGetConfigDirs, h, "FcConfigGetConfigDirs", all);
+    Take(f.configGetFontDirs, h, "FcConfigGetFontDirs", all);
+    Take(f.strListNext, h, "FcStrListNext", all);
+    Take(f.strListDone, h, "FcStrListDone", all);
+  });
+}
+
+struct TFreeType {
+  decltype(&FT_Init_FreeType) initFreeType = nullptr;
+  decltype(&FT_Done_FreeType) doneFreeType = nullptr;
+  decltype(&FT_New_Face) newFace = nullptr;
+  decltype(&FT_Done_Face) doneFace = nullptr;
+  decltype(&FT_Get_Sfnt_Table) getSfntTable = nullptr;
+  decltype(&FT_Get_Char_Index) getCharIndex = nullptr;
+  decltype(&FT_Set_Pixel_Sizes) setPixelSizes = nullptr;
+  decltype(&FT_Load_Glyph) loadGlyph = nullptr;
+  decltype(&FT_Bitmap_Init) bitmapInit = nullptr;
+  decltype(&FT_Bitmap_Done) bitmapDone = nullptr;
+  decltype(&FT_Bitmap_Convert) bitmapConvert = nullptr;
+};
+
+const TFreeType& Ft() {
+  return Loaded<TFreeType>("libfreetype.so.6", "libfreetype6", [](TFreeType& f, void* h, bool& all) {
+    Take(f.initFreeType, h, "FT_Init_FreeType", all);
+    Take(f.doneFreeType, h, "FT_Done_FreeType", all);
+    Take(f.newFace, h, "FT_New_Face", all);
+    Take(f.doneFace, h, "FT_Done_Face", all);
+    Take(f.getSfntTable, h, "FT_Get_Sfnt_Table", all);
+    Take(f.getCharIndex, h, "FT_Get_Char_Index", all);
+    Take(f.setPixelSizes, h, "FT_Set_Pixel_Sizes", all);
+    Take(f.loadGlyph, h, "FT_Load_Glyph", all);
+    Take(f.bitmapInit, h, "FT_Bitmap_Init", all);
+    Take(f.bitmapDone, h, "FT_Bitmap_Done", all);
+    Take(f.bitmapConvert, h, "FT_Bitmap_Convert", all);
+  });
+}
+
 struct TFcPatternDeleter {
-  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+  void operator()(FcPattern* pattern) const { Fc().patternDestroy(pattern); }
 };
 using TFcPatternPtr = std::unique_ptr<FcPattern, TFcPatternDeleter>;
 
 struct TFtLibraryDeleter {
-  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+  void operator()(FT_Library library) const { Ft().doneFreeType(library); }
 };
 struct TFtFaceDeleter {
-  void operator()(FT_Face face) const { FT_Done_Face(face); }
+  void operator()(FT_Face face) const { Ft().doneFace(face); }
 };
 
 // A bitmap that FreeType allocated for us, freed however rendering ends.
 struct TConvertedBitmap {
-  explicit TConvertedBitmap(FT_Library owner) : library(owner) { FT_Bitmap_Init(&bitmap); }
-  ~TConvertedBitmap() { FT_Bitmap_Done(library, &bitmap); }
+  explicit TConvertedBitmap(FT_Library owner) : library(owner) { Ft().bitmapInit(&bitmap); }
+  ~TConvertedBitmap() { Ft().bitmapDone(library, &bitmap); }
   TConvertedBitmap(const TConvertedBitmap&) = delete;
   TConvertedBitmap& operator=(const TConvertedBitmap&) = delete;
   FT_Library library;
@@ -60,46 +173,112 @@ struct TConvertedBitmap {
 // fontconfig answers every request with some font, the nearest it has, so its answer counts
 // only when the font it names really has the family asked for.
 std::optional<TFontFile> MatchFamily(std::string_view family) {
+  const TFontconfig& fc = Fc();
   const std::string name(family);
   const auto* fcName = reinterpret_cast<const FcChar8*>(name.c_str());
-  TFcPatternPtr pattern(FcPatternCreate());
+  TFcPatternPtr pattern(fc.patternCreate());
   if (!pattern) throw std::bad_alloc();
-  FcPatternAddString(pattern.get(), FC_FAMILY, fcName);
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
+  fc.patternAddString(pattern.get(), FC_FAMILY, fcName);
+  fc.patternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
+  fc.patternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+  fc.patternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+  fc.configSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  fc.defaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  const TFcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  const TFcPatternPtr match(fc.fontMatch(nullptr, pattern.get(), &result));
   if (!match) return std::nullopt;
 
   bool sameFamily = false;
   FcChar8* value = nullptr;
-  for (int i = 0; !sameFamily && FcPatternGetString(match.get(), FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-    sameFamily = FcStrCmpIgnoreCase(value, fcName) == 0;
+  for (int i = 0; !sameFamily && fc.patternGetString(match.get(), FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    sameFamily = fc.strCmpIgnoreCase(value, fcName) == 0;
   }
   // The cell metrics come from the outlines' design units, so a face of bitmaps alone will not do.
   FcBool outline = FcFalse;
   FcChar8* file = nullptr;
   int index = 0;
-  if (!sameFamily || FcPatternGetBool(match.get(), FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
-      FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+  if (!sameFamily || fc.patternGetBool(match.get(), FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+      fc.patternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
     return std::nullopt;
   }
-  FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
+  fc.patternGetInteger(match.get(), FC_INDEX, 0, &index);
   return TFontFile{reinterpret_cast<const char*>(file), index};
 }
 
-// The font file, asked of fontconfig once for the whole program: the answer does not change
-// while the program runs. A failure is not kept, so a later call asks again.
+// What the remembered face depends on besides files: the families in their order, what
+// fontconfig takes from the environment, the locale and the program's name (its
+// configuration may test each).
+std::string MemoryKey(std::span<const std::string_view> families) {
+  std::string key = "families";
+  for (const std::string_view family : families) key.append("|").append(family);
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "LC_ALL", "LC_CTYPE",
+                           "LANG", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    const char* value = std::getenv(name);
+    key.append("|").append(name).append(value != nullptr ? std::string("=") + value : std::string(" unset"));
+  }
+  const char* locale = std::setlocale(LC_CTYPE, nullptr);
+  key.append("|locale=").append(locale != nullptr ? locale : "");
+  key.append("|program=").append(program_invocation_short_name);
+  return key;
+}
+
+// Every place fontconfig's answer came from, as fontconfig itself judges its configuration
+// up to date: the configuration's files and their folders (a file added to conf.d changes
+// its folder), the font folders, fontconfig's own library, and the face's file. The user's
+// own configuration and fonts count even while they are missing, as the system's
+// configuration reads them once they are made.
+std::vector<std::string> WatchedPlaces(const TFontFile& answer) {
+  const TFontconfig& fc = Fc();
+  std::set<std::string> places{answer.path};
+  auto add = [&places](const std::string& path, bool withFolder) {
+    if (path.empty() || path[0] != '/') return;
+    places.insert(path);
+    if (withFolder) places.insert(path.substr(0, std::max<std::size_t>(path.rfind('/'), 1)));
+  };
+  FcConfig* config = fc.configGetCurrent();
+  for (FcStrList* list :
+       {fc.configGetConfigFiles(config), fc.configGetConfigDirs(config), fc.configGetFontDirs(config)}) {
+    if (list == nullptr) continue;
+    while (const FcChar8* path = fc.strListNext(list)) add(reinterpret_cast<const char*>(path), true);
+    fc.strListDone(list);
+  }
+  Dl_info library{};
+  if (dladdr(reinterpret_cast<void*>(fc.init), &library) != 0 && library.dli_fname != nullptr) {
+    add(library.dli_fname, false);
+  }
+  const char* home = std::getenv("HOME");
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string homeDir = home != nullptr ? home : "";
+  const std::string configDir = configHome != nullptr && configHome[0] == '/' ? configHome : homeDir + "/.config";
+  const std::string dataDir = dataHome != nullptr && dataHome[0] == '/' ? dataHome : homeDir + "/.local/share";
+  for (const std::string& path :
+       {configDir + "/fontconfig", configDir + "/fontconfig/fonts.conf", configDir + "/fontconfig/conf.d",
+        dataDir + "/fonts", homeDir + "/.fonts.conf", homeDir + "/.fonts.conf.d", homeDir + "/.fonts"}) {
+    add(path, false);
+  }
+  return {places.begin(), places.end()};
+}
+
+// The font file, found once for the whole program: the answer does not change while the
+// program runs. The answer of an earlier run is taken while nothing it came from has
+// changed, so that a run does not pay for reading fontconfig's whole configuration again.
+// A failure is not kept, so a later call asks again.
 TFontFile PictureFontFile() {
   static std::mutex mutex;
   static std::optional<TFontFile> found;
   const std::lock_guard lock(mutex);
   if (!found) {
     const std::string_view families[] = {kPictureFace, kStandInFace};
-    found = FindFontFile(families);
+    const std::string folder = FontMemoryFolder();
+    const std::string key = MemoryKey(families);
+    found = RecalledFontFile(folder, key);
+    if (!found) {
+      const std::time_t askedAt = std::time(nullptr);
+      TFontFile file = FindFontFile(families);
+      RememberFontFile(folder, key, file, WatchedPlaces(file), askedAt);
+      found = std::move(file);
+    }
   }
   return *found;
 }
@@ -113,11 +292,12 @@ class TFont final : public TGlyphSource {
  public:
   TFont() {
     const TFontFile file = PictureFontFile();
+    const TFreeType& ft = Ft();
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) throw TVyrError("FreeType を初期化できません");
+    if (ft.initFreeType(&library) != 0) throw TVyrError("FreeType を初期化できません");
     library_.reset(library);
     FT_Face face = nullptr;
-    if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+    if (ft.newFace(library, file.path.c_str(), file.index, &face) != 0) {
       throw TVyrError("フォントファイル「" + file.path + "」を開けません");
     }
     face_.reset(face);
@@ -131,7 +311,7 @@ class TFont final : public TGlyphSource {
     const FT_Face face = face_.get();
     double ascent = face->ascender;
     double descent = -face->descender;
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(Ft().getSfntTable(face, FT_SFNT_OS2));
     if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
       ascent = os2->usWinAscent;
       descent = os2->usWinDescent;
@@ -147,7 +327,7 @@ class TFont final : public TGlyphSource {
     const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(pixelSize)} << 32) | (raw ? kRawByteBase : c);
     if (const auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
 
-    TGlyph glyph = Render(raw ? 0 : FT_Get_Char_Index(face_.get(), c), pixelSize);
+    TGlyph glyph = Render(raw ? 0 : Ft().getCharIndex(face_.get(), c), pixelSize);
     const std::size_t cost = sizeof(TGlyph) + kEntryOverhead + glyph.runs.size() * sizeof(TRun);
     if (cachedBytes_ + cost > kMaxCachedBytes) {
       glyphs_.clear();
@@ -161,14 +341,14 @@ class TFont final : public TGlyphSource {
   TGlyph Render(FT_UInt index, int pixelSize) {
     const FT_Face face = face_.get();
     if (pixelSize != setSize_) {
-      if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+      if (Ft().setPixelSizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
         throw TVyrError("フォントを " + std::to_string(pixelSize) + " ピクセルの大きさにできません");
       }
       setSize_ = pixelSize;
     }
     // Monochrome, hinted by the face's own instructions: crisp one-pixel strokes, and no
     // blended pixels for a later flood fill to stop at or leak through.
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    if (Ft().loadGlyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
       throw TVyrError("フォントの字形 " + std::to_string(index) + " を描けません");
     }
     const FT_GlyphSlot slot = face->glyph;
@@ -181,7 +361,7 @@ class TFont final : public TGlyphSource {
     TConvertedBitmap converted(library_.get());
     const bool mono = bitmap->pixel_mode == FT_PIXEL_MODE_MONO;
     if (!mono) {
-      if (FT_Bitmap_Convert(library_.get(), bitmap, &converted.bitmap, 1) != 0) {
+      if (Ft().bitmapConvert(library_.get(), bitmap, &converted.bitmap, 1) != 0) {
         throw TVyrError("フォントの字形 " + std::to_string(index) + " を描けません");
       }
       bitmap = &converted.bitmap;
@@ -213,7 +393,7 @@ TFont& TheFont() {
 }  // namespace
 
 TFontFile FindFontFile(std::span<const std::string_view> families) {
-  if (FcInit() == FcFalse) throw TVyrError("fontconfig を初期化できません");
+  if (Fc().init() == FcFalse) throw TVyrError("fontconfig を初期化できません");
   for (const std::string_view family : families) {
     if (std::optional<TFontFile> file = MatchFamily(family)) return *std::move(file);
   }
