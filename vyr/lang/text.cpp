@@ -26,6 +26,7 @@
 #include "codec.h"
 #include "font_memory.h"
 #include "glyph_source.h"
+#include "loaded_library.h"
 
 namespace vyr {
 namespace {
@@ -41,36 +42,6 @@ constexpr std::string_view kStandInPackage = "fonts-ipafont-gothic";
 constexpr std::size_t kMaxCachedBytes = std::size_t{8} << 20;
 // What a hash map spends on one entry besides the glyph itself, roughly.
 constexpr std::size_t kEntryOverhead = 32;
-
-// A library loaded at its first use, with the functions taken from it: a program that draws
-// no text never loads fontconfig, FreeType or what they bring, and one whose face is
-// remembered never loads fontconfig. The first failure is kept, as loading again would fail
-// the same way.
-template <class TFunctions>
-const TFunctions& Loaded(const char* soname, const char* package, void (*take)(TFunctions&, void*, bool&)) {
-  static TFunctions functions;
-  static std::string failure;
-  static std::once_flag once;
-  std::call_once(once, [&] {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      failure = std::string("文字を描くライブラリー ") + soname + " がありません。パッケージ " + package +
-                " を入れてください";
-      return;
-    }
-    bool all = true;
-    take(functions, handle, all);
-    if (!all) failure = std::string("文字を描くライブラリー ") + soname + " に必要な関数がありません";
-  });
-  if (!failure.empty()) throw TVyrError(failure);
-  return functions;
-}
-
-template <class TFunction>
-void Take(TFunction& function, void* handle, const char* name, bool& all) {
-  function = reinterpret_cast<TFunction>(dlsym(handle, name));
-  all = all && function != nullptr;
-}
 
 struct TFontconfig {
   decltype(&FcInit) init = nullptr;
@@ -94,28 +65,30 @@ struct TFontconfig {
   decltype(&FcStrListDone) strListDone = nullptr;
 };
 
+// Loaded at the first text whose face is not remembered, FreeType at the first text.
 const TFontconfig& Fc() {
-  return Loaded<TFontconfig>("libfontconfig.so.1", "libfontconfig1", [](TFontconfig& f, void* h, bool& all) {
-    Take(f.init, h, "FcInit", all);
-    Take(f.patternCreate, h, "FcPatternCreate", all);
-    Take(f.patternDestroy, h, "FcPatternDestroy", all);
-    Take(f.patternAddString, h, "FcPatternAddString", all);
-    Take(f.patternAddInteger, h, "FcPatternAddInteger", all);
-    Take(f.patternAddBool, h, "FcPatternAddBool", all);
-    Take(f.patternGetString, h, "FcPatternGetString", all);
-    Take(f.patternGetInteger, h, "FcPatternGetInteger", all);
-    Take(f.patternGetBool, h, "FcPatternGetBool", all);
-    Take(f.configSubstitute, h, "FcConfigSubstitute", all);
-    Take(f.defaultSubstitute, h, "FcDefaultSubstitute", all);
-    Take(f.fontMatch, h, "FcFontMatch", all);
-    Take(f.strCmpIgnoreCase, h, "FcStrCmpIgnoreCase", all);
-    Take(f.configGetCurrent, h, "FcConfigGetCurrent", all);
-    Take(f.configGetConfigFiles, h, "FcConfigGetConfigFiles", all);
-    Take(f.configGetConfigDirs, h, "FcConfigGetConfigDirs", all);
-    Take(f.configGetFontDirs, h, "FcConfigGetFontDirs", all);
-    Take(f.strListNext, h, "FcStrListNext", all);
-    Take(f.strListDone, h, "FcStrListDone", all);
-  });
+  return LoadedLibrary<TFontconfig>("libfontconfig.so.1", "文字を描く", "libfontconfig1",
+                                    [](TFontconfig& f, void* h, bool& all) {
+                                      TakeFunction(h, "FcInit", f.init, all);
+                                      TakeFunction(h, "FcPatternCreate", f.patternCreate, all);
+                                      TakeFunction(h, "FcPatternDestroy", f.patternDestroy, all);
+                                      TakeFunction(h, "FcPatternAddString", f.patternAddString, all);
+                                      TakeFunction(h, "FcPatternAddInteger", f.patternAddInteger, all);
+                                      TakeFunction(h, "FcPatternAddBool", f.patternAddBool, all);
+                                      TakeFunction(h, "FcPatternGetString", f.patternGetString, all);
+                                      TakeFunction(h, "FcPatternGetInteger", f.patternGetInteger, all);
+                                      TakeFunction(h, "FcPatternGetBool", f.patternGetBool, all);
+                                      TakeFunction(h, "FcConfigSubstitute", f.configSubstitute, all);
+                                      TakeFunction(h, "FcDefaultSubstitute", f.defaultSubstitute, all);
+                                      TakeFunction(h, "FcFontMatch", f.fontMatch, all);
+                                      TakeFunction(h, "FcStrCmpIgnoreCase", f.strCmpIgnoreCase, all);
+                                      TakeFunction(h, "FcConfigGetCurrent", f.configGetCurrent, all);
+                                      TakeFunction(h, "FcConfigGetConfigFiles", f.configGetConfigFiles, all);
+                                      TakeFunction(h, "FcConfigGetConfigDirs", f.configGetConfigDirs, all);
+                                      TakeFunction(h, "FcConfigGetFontDirs", f.configGetFontDirs, all);
+                                      TakeFunction(h, "FcStrListNext", f.strListNext, all);
+                                      TakeFunction(h, "FcStrListDone", f.strListDone, all);
+                                    });
 }
 
 struct TFreeType {
@@ -133,19 +106,20 @@ struct TFreeType {
 };
 
 const TFreeType& Ft() {
-  return Loaded<TFreeType>("libfreetype.so.6", "libfreetype6", [](TFreeType& f, void* h, bool& all) {
-    Take(f.initFreeType, h, "FT_Init_FreeType", all);
-    Take(f.doneFreeType, h, "FT_Done_FreeType", all);
-    Take(f.newFace, h, "FT_New_Face", all);
-    Take(f.doneFace, h, "FT_Done_Face", all);
-    Take(f.getSfntTable, h, "FT_Get_Sfnt_Table", all);
-    Take(f.getCharIndex, h, "FT_Get_Char_Index", all);
-    Take(f.setPixelSizes, h, "FT_Set_Pixel_Sizes", all);
-    Take(f.loadGlyph, h, "FT_Load_Glyph", all);
-    Take(f.bitmapInit, h, "FT_Bitmap_Init", all);
-    Take(f.bitmapDone, h, "FT_Bitmap_Done", all);
-    Take(f.bitmapConvert, h, "FT_Bitmap_Convert", all);
-  });
+  return LoadedLibrary<TFreeType>("libfreetype.so.6", "文字を描く", "libfreetype6",
+                                  [](TFreeType& f, void* h, bool& all) {
+                                    TakeFunction(h, "FT_Init_FreeType", f.initFreeType, all);
+                                    TakeFunction(h, "FT_Done_FreeType", f.doneFreeType, all);
+                                    TakeFunction(h, "FT_New_Face", f.newFace, all);
+                                    TakeFunction(h, "FT_Done_Face", f.doneFace, all);
+                                    TakeFunction(h, "FT_Get_Sfnt_Table", f.getSfntTable, all);
+                                    TakeFunction(h, "FT_Get_Char_Index", f.getCharIndex, all);
+                                    TakeFunction(h, "FT_Set_Pixel_Sizes", f.setPixelSizes, all);
+                                    TakeFunction(h, "FT_Load_Glyph", f.loadGlyph, all);
+                                    TakeFunction(h, "FT_Bitmap_Init", f.bitmapInit, all);
+                                    TakeFunction(h, "FT_Bitmap_Done", f.bitmapDone, all);
+                                    TakeFunction(h, "FT_Bitmap_Convert", f.bitmapConvert, all);
+                                  });
 }
 
 struct TFcPatternDeleter {
@@ -236,10 +210,14 @@ std::vector<std::string> WatchedPlaces(const TFontFile& answer) {
     if (withFolder) places.insert(path.substr(0, std::max<std::size_t>(path.rfind('/'), 1)));
   };
   FcConfig* config = fc.configGetCurrent();
-  for (FcStrList* list :
-       {fc.configGetConfigFiles(config), fc.configGetConfigDirs(config), fc.configGetFontDirs(config)}) {
+  // A font folder that is made or filled changes itself, not its parent, which may change
+  // all the time (the home folder).
+  const std::pair<FcStrList*, bool> lists[] = {{fc.configGetConfigFiles(config), true},
+                                               {fc.configGetConfigDirs(config), false},
+                                               {fc.configGetFontDirs(config), false}};
+  for (const auto& [list, withFolder] : lists) {
     if (list == nullptr) continue;
-    while (const FcChar8* path = fc.strListNext(list)) add(reinterpret_cast<const char*>(path), true);
+    while (const FcChar8* path = fc.strListNext(list)) add(reinterpret_cast<const char*>(path), withFolder);
     fc.strListDone(list);
   }
   Dl_info library{};
