@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Writes one generated program for the peer comparison, or a class of them:
-//   make_workload mixed LINES FILE | spread LINES FILE | fill FILE | text LINES FILE
-//                 | class PROGRAMS FOLDER
-// "spread" is the mixed program whose fills start from random points and spread far.
+//   make_workload mixed LINES FILE | spread LINES FILE | runmix LINES FILE | fill FILE
+//                 | text LINES FILE | class PROGRAMS FOLDER
+// "spread" is the mixed program whose fills start from random points and spread far;
+// "runmix" the single run's mix of bench/run_cost, without remarks.
 // A class is PROGRAMS learner programs, FOLDER/learner0001/drawing.vyr and on.
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +34,11 @@ int main(int argc, char** argv) {
   }
   std::string program;
   const char* out = nullptr;
-  if ((kind == "mixed" || kind == "spread" || kind == "text") && argc == 4) {
+  if ((kind == "mixed" || kind == "spread" || kind == "runmix" || kind == "text") && argc == 4) {
     const int lines = std::atoi(argv[2]);
     program = kind == "mixed"    ? vyr::bench::MixedProgram(lines)
               : kind == "spread" ? vyr::bench::SpreadingFillProgram(lines)
+              : kind == "runmix" ? vyr::bench::RunMixProgram(lines)
                                  : vyr::bench::TextProgram(lines);
     out = argv[3];
   } else if (kind == "fill" && argc == 3) {
@@ -44,8 +46,8 @@ int main(int argc, char** argv) {
     out = argv[2];
   } else {
     std::fprintf(stderr,
-                 "usage: make_workload mixed LINES FILE | spread LINES FILE | fill FILE | text LINES FILE"
-                 " | class PROGRAMS FOLDER\n");
+                 "usage: make_workload mixed LINES FILE | spread LINES FILE | runmix LINES FILE | fill FILE"
+                 " | text LINES FILE | class PROGRAMS FOLDER\n");
     return 2;
   }
   std::ofstream file(out, std::ios::binary);

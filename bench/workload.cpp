@@ -119,6 +119,35 @@ std::string MixedProgram(int lines, std::uint32_t seed) { return Mixed(lines, se
 
 std::string SpreadingFillProgram(int lines, std::uint32_t seed) { return Mixed(lines, seed, true); }
 
+std::string RunMixProgram(int lines, std::uint32_t seed) {
+  TWriter w(seed);
+  while (w.Lines() < lines) {
+    const int pick = w.Uniform(0, 99);
+    if (pick < 40) {
+      Statement(w, "LINE",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
+    } else if (pick < 55) {
+      Statement(w, "BOX",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 7)});
+    } else if (pick < 70) {
+      Statement(w, "CIRCLE", {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 200), w.Uniform(0, 7)});
+    } else if (pick < 80) {
+      Statement(w, "ARC",
+                {w.Uniform(0, 640), w.Uniform(0, 480), w.Uniform(0, 200), w.Uniform(0, 360), w.Uniform(0, 360),
+                 w.Uniform(0, 7)});
+    } else if (pick < 90) {
+      TextStatement(w, w.Uniform(0, 600), w.Uniform(10, 480), w.Uniform(0, 7), w.Uniform(1, 12));
+    } else {
+      const int x = w.Uniform(0, 640), y = w.Uniform(0, 480);
+      if (pick < 95)
+        Statement(w, "PAINT", {x, y, w.Uniform(0, 7), w.Uniform(0, 7)});
+      else
+        Statement(w, "PAINT24", {x, y, w.Uniform(0, 255), w.Uniform(0, 255), w.Uniform(0, 255)});
+    }
+  }
+  return w.Take();
+}
+
 std::string FillProgram(std::uint32_t seed) {
   TWriter w(seed);
   // Whole-picture fills, each over the colour of the one before.

@@ -15,6 +15,9 @@ std::string MixedProgram(int lines, std::uint32_t seed = 1);
 // The same mix, but one statement in ten is a PAINT or PAINT24 from a random point with no box
 // drawn for it, so that most fills spread over much of the picture.
 std::string SpreadingFillProgram(int lines, std::uint32_t seed = 1);
+// The mix of a single run's benchmark: 40 % LINE, 15 % BOX, 15 % CIRCLE, 10 % ARC, 10 % TEXT,
+// 5 % PAINT and 5 % PAINT24, the fills from random points, and nothing else.
+std::string RunMixProgram(int lines, std::uint32_t seed = 1);
 // Fills over large and small areas: whole-picture fills in turn, and a grid of boxes each
 // filled.
 std::string FillProgram(std::uint32_t seed = 1);

@@ -26,11 +26,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # TEXT draws with the IPA Gothic faces; the editor opens its help page through xdg-open.
-# vyr-render loads libarchive only at a class's first archive, so the package names it here:
-# the shared-library scan sees only what the program links.
+# vyr-render loads libarchive only at a class's first archive, fontconfig and FreeType at the
+# first text, libpng and libjpeg at the first picture of their format, so the package names
+# them here: the shared-library scan sees only what the program links.
 set(CPACK_DEBIAN_VYR-RENDER_PACKAGE_NAME vyr-render)
 set(CPACK_DEBIAN_VYR-RENDER_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_VYR-RENDER_PACKAGE_DEPENDS "fonts-ipafont-gothic, libarchive13 | libarchive13t64")
+set(CPACK_DEBIAN_VYR-RENDER_PACKAGE_DEPENDS
+    "fonts-ipafont-gothic, libarchive13 | libarchive13t64, libfontconfig1, libfreetype6, libpng16-16 | libpng16-16t64, libjpeg62-turbo")
 set(CPACK_COMPONENT_VYR-RENDER_DESCRIPTION
     "command-line renderer of the VYR drawing language
 vyr-render runs VYR drawing programs without a window or a display and saves

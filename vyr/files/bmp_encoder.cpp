@@ -18,15 +18,15 @@ void PutLe32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBmp(const TSurface& surface) {
+void EncodeBmpInPieces(const TSurface& surface, const std::function<void(std::span<const std::uint8_t>)>& put) {
   constexpr std::uint32_t kHeadersSize = 14 + 40;
   const auto width = static_cast<std::uint32_t>(surface.Width());
   const auto height = static_cast<std::uint32_t>(surface.Height());
   const std::uint32_t rowSize = (width * 3 + 3) / 4 * 4;
   const std::uint32_t imageSize = rowSize * height;
 
-  std::vector<std::uint8_t> file(kHeadersSize + imageSize, 0);
-  std::uint8_t* header = file.data();
+  // Compression, resolution and colour counts stay 0.
+  std::uint8_t header[kHeadersSize] = {};
   header[0] = 'B';
   header[1] = 'M';
   PutLe32(header + 2, kHeadersSize + imageSize);
@@ -37,17 +37,27 @@ std::vector<std::uint8_t> EncodeBmp(const TSurface& surface) {
   PutLe16(header + 26, 1);
   PutLe16(header + 28, 24);
   PutLe32(header + 34, imageSize);
-  // Compression, resolution and colour counts stay 0, as the zero-filled vector has them.
+  put(header);
 
+  // The padding at each row's end stays 0.
+  std::vector<std::uint8_t> line(rowSize, 0);
   for (std::uint32_t row = 0; row < height; ++row) {
     const std::uint8_t* from = surface.Data() + static_cast<std::size_t>(height - 1 - row) * surface.Stride();
-    std::uint8_t* to = file.data() + kHeadersSize + static_cast<std::size_t>(row) * rowSize;
+    std::uint8_t* to = line.data();
     for (std::uint32_t col = 0; col < width; ++col, from += 3, to += 3) {
       to[0] = from[2];
       to[1] = from[1];
       to[2] = from[0];
     }
+    put(line);
   }
+}
+
+std::vector<std::uint8_t> EncodeBmp(const TSurface& surface) {
+  std::vector<std::uint8_t> file;
+  file.reserve(14 + 40 + static_cast<std::size_t>((surface.Width() * 3 + 3) / 4 * 4) * surface.Height());
+  EncodeBmpInPieces(
+      surface, [&file](std::span<const std::uint8_t> piece) { file.insert(file.end(), piece.begin(), piece.end()); });
   return file;
 }
 

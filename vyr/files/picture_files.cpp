@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include <jpeglib.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,13 +16,44 @@
 #include <string>
 #include <string_view>
 
+#include "bmp_encoder.h"
 #include "file_messages.h"
+#include "loaded_library.h"
+#include "png_library.h"
 #include "safe_file.h"
 #include "surface.h"
 #include "types.h"
 
 namespace vyr {
 namespace {
+
+// libjpeg, loaded at the first JPEG written (see loaded_library.h).
+struct TLibJpeg {
+  decltype(&jpeg_std_error) stdError = nullptr;
+  decltype(&jpeg_CreateCompress) createCompress = nullptr;
+  decltype(&jpeg_mem_dest) memDest = nullptr;
+  decltype(&jpeg_set_defaults) setDefaults = nullptr;
+  decltype(&jpeg_set_quality) setQuality = nullptr;
+  decltype(&jpeg_start_compress) startCompress = nullptr;
+  decltype(&jpeg_write_scanlines) writeScanlines = nullptr;
+  decltype(&jpeg_finish_compress) finishCompress = nullptr;
+  decltype(&jpeg_destroy_compress) destroyCompress = nullptr;
+};
+
+const TLibJpeg& Jpeg() {
+  return LoadedLibrary<TLibJpeg>("libjpeg.so.62", "JPEG を書く", "libjpeg62-turbo",
+                                 [](TLibJpeg& f, void* h, bool& all) {
+                                   TakeFunction(h, "jpeg_std_error", f.stdError, all);
+                                   TakeFunction(h, "jpeg_CreateCompress", f.createCompress, all);
+                                   TakeFunction(h, "jpeg_mem_dest", f.memDest, all);
+                                   TakeFunction(h, "jpeg_set_defaults", f.setDefaults, all);
+                                   TakeFunction(h, "jpeg_set_quality", f.setQuality, all);
+                                   TakeFunction(h, "jpeg_start_compress", f.startCompress, all);
+                                   TakeFunction(h, "jpeg_write_scanlines", f.writeScanlines, all);
+                                   TakeFunction(h, "jpeg_finish_compress", f.finishCompress, all);
+                                   TakeFunction(h, "jpeg_destroy_compress", f.destroyCompress, all);
+                                 });
+}
 
 // Both libraries report errors by calling back, and the callback must not return. It
 // leaves with longjmp, which skips destructors, so every function below that calls
@@ -51,24 +81,24 @@ struct TJpegJob {
 };
 
 bool CompressJpeg(TJpegJob& job, int width, int height) {
-  job.cinfo.err = jpeg_std_error(&job.errors.manager);
+  job.cinfo.err = Jpeg().stdError(&job.errors.manager);
   job.errors.manager.error_exit = LeaveJpeg;
   if (setjmp(job.errors.escape) != 0) return false;
-  jpeg_create_compress(&job.cinfo);
-  jpeg_mem_dest(&job.cinfo, &job.buffer, &job.size);
+  Jpeg().createCompress(&job.cinfo, JPEG_LIB_VERSION, sizeof(job.cinfo));
+  Jpeg().memDest(&job.cinfo, &job.buffer, &job.size);
   job.cinfo.image_width = static_cast<JDIMENSION>(width);
   job.cinfo.image_height = static_cast<JDIMENSION>(height);
   job.cinfo.input_components = 3;
   job.cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&job.cinfo);
+  Jpeg().setDefaults(&job.cinfo);
   job.cinfo.dct_method = JDCT_FLOAT;
-  jpeg_set_quality(&job.cinfo, 90, TRUE);
-  jpeg_start_compress(&job.cinfo, TRUE);
+  Jpeg().setQuality(&job.cinfo, 90, TRUE);
+  Jpeg().startCompress(&job.cinfo, TRUE);
   while (job.cinfo.next_scanline < job.cinfo.image_height) {
-    jpeg_write_scanlines(&job.cinfo, job.rows + job.cinfo.next_scanline,
-                         job.cinfo.image_height - job.cinfo.next_scanline);
+    Jpeg().writeScanlines(&job.cinfo, job.rows + job.cinfo.next_scanline,
+                          job.cinfo.image_height - job.cinfo.next_scanline);
   }
-  jpeg_finish_compress(&job.cinfo);
+  Jpeg().finishCompress(&job.cinfo);
   return true;
 }
 
@@ -81,16 +111,16 @@ struct TPngJob {
 };
 
 [[noreturn]] void LeavePng(png_structp png, png_const_charp message) {
-  auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
+  auto* job = static_cast<TPngJob*>(Png().getErrorPtr(png));
   std::snprintf(job->message, sizeof job->message, "%s", message);
-  png_longjmp(png, 1);
+  std::longjmp(PngEscape(png), 1);
 }
 
 // A warning comes before the error it leads to, or is about a detail the file does without.
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
 void AppendPng(png_structp png, png_bytep data, std::size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  auto* out = static_cast<std::vector<std::uint8_t>*>(Png().getIoPtr(png));
   // No exception may pass through the library, so running out of memory becomes its error.
   bool appended = true;
   try {
@@ -98,29 +128,30 @@ void AppendPng(png_structp png, png_bytep data, std::size_t length) {
   } catch (const std::bad_alloc&) {
     appended = false;
   }
-  if (!appended) png_error(png, "Out of memory");
+  if (!appended) Png().error(png, "Out of memory");
 }
 
 void FlushPng(png_structp) {}
 
 bool CompressPng(TPngJob& job, std::vector<std::uint8_t>& out) {
-  if (setjmp(png_jmpbuf(job.png)) != 0) return false;
-  png_set_write_fn(job.png, &out, AppendPng, FlushPng);
+  if (setjmp(PngEscape(job.png)) != 0) return false;
+  Png().setWriteFn(job.png, &out, AppendPng, FlushPng);
   const TSurface& surface = *job.surface;
-  png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(surface.Width()), static_cast<png_uint_32>(surface.Height()),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  Png().setIhdr(job.png, job.info, static_cast<png_uint_32>(surface.Width()),
+                static_cast<png_uint_32>(surface.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Measured on pictures of the kind a class draws (flat fills, one-pixel strokes, text): the
   // library's defaults (level 6, every filter tried on every row) take 19 ms a picture for
   // 21 KB; level 2 with the Up filter alone takes 4.3 ms for 31 KB, and faster levels or
   // other filters gain under 3 % more.
-  png_set_compression_level(job.png, 2);
-  if (job.inRuns) png_set_compression_strategy(job.png, Z_RLE);
-  png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(job.png, job.info);
+  Png().setCompressionLevel(job.png, 2);
+  if (job.inRuns) Png().setCompressionStrategy(job.png, Z_RLE);
+  Png().setFilter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  Png().writeInfo(job.png, job.info);
   for (int row = 0; row < surface.Height(); ++row) {
-    png_write_row(job.png, surface.Data() + static_cast<std::size_t>(row) * surface.Stride());
+    Png().writeRow(job.png, surface.Data() + static_cast<std::size_t>(row) * surface.Stride());
   }
-  png_write_end(job.png, job.info);
+  Png().writeEnd(job.png, job.info);
   return true;
 }
 
@@ -146,20 +177,20 @@ struct TPaletteJob {
 bool CompressPalettePng(TPaletteJob& job, std::vector<std::uint8_t>& out) {
   png_structp png = job.base.png;
   png_infop info = job.base.info;
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_set_write_fn(png, &out, AppendPng, FlushPng);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), job.depth,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, job.palette, job.colours);
-  png_set_compression_level(png, kPaletteLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPaletteFilter);
-  png_set_compression_strategy(png, kPaletteStrategy);
-  png_write_info(png, info);
+  if (setjmp(PngEscape(png)) != 0) return false;
+  Png().setWriteFn(png, &out, AppendPng, FlushPng);
+  Png().setIhdr(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), job.depth,
+                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  Png().setPlte(png, info, job.palette, job.colours);
+  Png().setCompressionLevel(png, kPaletteLevel);
+  Png().setFilter(png, PNG_FILTER_TYPE_BASE, kPaletteFilter);
+  Png().setCompressionStrategy(png, kPaletteStrategy);
+  Png().writeInfo(png, info);
   const std::size_t rowBytes = (static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.depth) + 7) / 8;
   for (int row = 0; row < job.height; ++row) {
-    png_write_row(png, job.indices + static_cast<std::size_t>(row) * rowBytes);
+    Png().writeRow(png, job.indices + static_cast<std::size_t>(row) * rowBytes);
   }
-  png_write_end(png, info);
+  Png().writeEnd(png, info);
   return true;
 }
 
@@ -230,15 +261,15 @@ std::vector<std::uint8_t> EncodeCompactPng(const TSurface& surface) {
   job.palette = palette.data();
   job.colours = static_cast<int>(palette.size());
   TPngJob& base = job.base;
-  base.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &base, LeavePng, IgnorePngWarning);
-  if (base.png != nullptr) base.info = png_create_info_struct(base.png);
+  base.png = Png().createWriteStruct(PNG_LIBPNG_VER_STRING, &base, LeavePng, IgnorePngWarning);
+  if (base.png != nullptr) base.info = Png().createInfoStruct(base.png);
   if (base.info == nullptr) {
-    png_destroy_write_struct(&base.png, nullptr);
+    Png().destroyWriteStruct(&base.png, nullptr);
     throw TVyrError(file_msg::PngError("Out of memory"));
   }
   std::vector<std::uint8_t> out;
   const bool done = CompressPalettePng(job, out);
-  png_destroy_write_struct(&base.png, &base.info);
+  Png().destroyWriteStruct(&base.png, &base.info);
   if (!done) throw TVyrError(file_msg::PngError(base.message));
   return out;
 }
@@ -260,7 +291,7 @@ std::vector<std::uint8_t> EncodeJpeg(const TSurface& surface) {
   job.size = out.size();
   job.rows = rows.data();
   const bool done = CompressJpeg(job, surface.Width(), surface.Height());
-  jpeg_destroy_compress(&job.cinfo);
+  Jpeg().destroyCompress(&job.cinfo);
   if (!done) throw TVyrError(file_msg::JpegError(job.errors.code));
   if (job.buffer != out.data()) {
     const std::unique_ptr<unsigned char, decltype(&std::free)> grown(job.buffer, &std::free);
@@ -276,15 +307,15 @@ std::vector<std::uint8_t> EncodePngJob(const TSurface& surface, bool inRuns) {
   TPngJob job{};
   job.surface = &surface;
   job.inRuns = inRuns;
-  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, LeavePng, IgnorePngWarning);
-  if (job.png != nullptr) job.info = png_create_info_struct(job.png);
+  job.png = Png().createWriteStruct(PNG_LIBPNG_VER_STRING, &job, LeavePng, IgnorePngWarning);
+  if (job.png != nullptr) job.info = Png().createInfoStruct(job.png);
   if (job.info == nullptr) {
-    png_destroy_write_struct(&job.png, nullptr);
+    Png().destroyWriteStruct(&job.png, nullptr);
     throw TVyrError(file_msg::PngError("Out of memory"));
   }
   std::vector<std::uint8_t> out;
   const bool done = CompressPng(job, out);
-  png_destroy_write_struct(&job.png, &job.info);
+  Png().destroyWriteStruct(&job.png, &job.info);
   if (!done) throw TVyrError(file_msg::PngError(job.message));
   return out;
 }
@@ -295,7 +326,11 @@ std::vector<std::uint8_t> EncodePng(const TSurface& surface) { return EncodePngJ
 
 std::vector<std::uint8_t> EncodePngInRuns(const TSurface& surface) { return EncodePngJob(surface, true); }
 
-void WriteBmpFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodeBmp(surface)); }
+void WriteBmpFile(const std::string& path, const TSurface& surface) {
+  TSafeFileWriter writer(path);
+  EncodeBmpInPieces(surface, [&writer](std::span<const std::uint8_t> piece) { writer.Write(piece); });
+  writer.Commit();
+}
 
 void WriteJpegFile(const std::string& path, const TSurface& surface) { ReplaceFileSafely(path, EncodeJpeg(surface)); }
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "picture_reader.h"
 
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "png_library.h"
 #include "types.h"
 
 namespace vyr {
@@ -30,39 +29,39 @@ struct TPngReadJob {
 };
 
 [[noreturn]] void LeavePngRead(png_structp png, png_const_charp message) {
-  auto* job = static_cast<TPngReadJob*>(png_get_error_ptr(png));
+  auto* job = static_cast<TPngReadJob*>(Png().getErrorPtr(png));
   std::snprintf(job->message, sizeof job->message, "%s", message);
-  png_longjmp(png, 1);
+  std::longjmp(PngEscape(png), 1);
 }
 
 void IgnorePngReadWarning(png_structp, png_const_charp) {}
 
 void TakePngBytes(png_structp png, png_bytep data, std::size_t length) {
-  auto* job = static_cast<TPngReadJob*>(png_get_io_ptr(png));
-  if (job->bytes.size() - job->at < length) png_error(png, "the file ends early");
+  auto* job = static_cast<TPngReadJob*>(Png().getIoPtr(png));
+  if (job->bytes.size() - job->at < length) Png().error(png, "the file ends early");
   std::memcpy(data, job->bytes.data() + job->at, length);
   job->at += length;
 }
 
 bool ReadPngHeader(TPngReadJob& job) {
-  if (setjmp(png_jmpbuf(job.png)) != 0) return false;
-  png_set_read_fn(job.png, &job, TakePngBytes);
-  png_read_info(job.png, job.info);
-  job.width = png_get_image_width(job.png, job.info);
-  job.height = png_get_image_height(job.png, job.info);
-  job.depth = png_get_bit_depth(job.png, job.info);
-  job.colorType = png_get_color_type(job.png, job.info);
+  if (setjmp(PngEscape(job.png)) != 0) return false;
+  Png().setReadFn(job.png, &job, TakePngBytes);
+  Png().readInfo(job.png, job.info);
+  job.width = Png().getImageWidth(job.png, job.info);
+  job.height = Png().getImageHeight(job.png, job.info);
+  job.depth = Png().getBitDepth(job.png, job.info);
+  job.colorType = Png().getColorType(job.png, job.info);
   return true;
 }
 
 bool ReadPngPixels(TPngReadJob& job) {
-  if (setjmp(png_jmpbuf(job.png)) != 0) return false;
+  if (setjmp(PngEscape(job.png)) != 0) return false;
   // Every kind lands as four bytes a pixel: a palette as its colours, RGB with a filler byte.
-  if (job.colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(job.png);  // of any depth
-  if (job.colorType != PNG_COLOR_TYPE_RGB_ALPHA) png_set_filler(job.png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(job.png);
-  png_read_update_info(job.png, job.info);
-  png_read_image(job.png, job.rows.data());
+  if (job.colorType == PNG_COLOR_TYPE_PALETTE) Png().setPaletteToRgb(job.png);  // of any depth
+  if (job.colorType != PNG_COLOR_TYPE_RGB_ALPHA) Png().setFiller(job.png, 0xFF, PNG_FILLER_AFTER);
+  Png().setInterlaceHandling(job.png);
+  Png().readUpdateInfo(job.png, job.info);
+  Png().readImage(job.png, job.rows.data());
   return true;
 }
 
@@ -99,15 +98,15 @@ TPictureKind PictureKindOf(std::span<const std::uint8_t> bytes) {
 TSurface DecodePng(std::span<const std::uint8_t> bytes) {
   TPngReadJob job;
   job.bytes = bytes;
-  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, LeavePngRead, IgnorePngReadWarning);
-  if (job.png != nullptr) job.info = png_create_info_struct(job.png);
+  job.png = Png().createReadStruct(PNG_LIBPNG_VER_STRING, &job, LeavePngRead, IgnorePngReadWarning);
+  if (job.png != nullptr) job.info = Png().createInfoStruct(job.png);
   if (job.info == nullptr) {
-    png_destroy_read_struct(&job.png, nullptr, nullptr);
+    Png().destroyReadStruct(&job.png, nullptr, nullptr);
     throw TVyrError("PNG: out of memory");
   }
   struct TRelease {
     TPngReadJob& job;
-    ~TRelease() { png_destroy_read_struct(&job.png, &job.info, nullptr); }
+    ~TRelease() { Png().destroyReadStruct(&job.png, &job.info, nullptr); }
   } release{job};
 
   if (!ReadPngHeader(job)) throw TVyrError(std::string("damaged PNG: ") + job.message);

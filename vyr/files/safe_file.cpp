@@ -104,13 +104,14 @@ int OpenInPlace(const std::string& path, const std::string& target) {
 
 // The new files of the saves under way, each in a slot of its own, so that a signal handler
 // can read them without a lock and without the memory they lie in going away under it. A
-// slot is free (0), being filled (1) or holding a name (2).
+// slot is free (0), being filled (1) or holding a name (2). Set up before the program
+// starts, as zeros the loader maps, so that a run does not touch the slots' pages to start.
 constexpr int kSaveSlots = 64;
 struct TSaveSlot {
   std::atomic<int> state{0};
-  char name[PATH_MAX];
+  char name[PATH_MAX] = {};
 };
-TSaveSlot gSaveSlots[kSaveSlots];
+constinit TSaveSlot gSaveSlots[kSaveSlots];
 
 // Gives the slot that now holds the name, or -1 when every slot is taken or the name does not
 // fit; such a save is then only left out of the clean-up at a signal.
