@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
-import { launch } from './driver.mjs';
+import { launch, axeSource } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.VYR_WEB_PAGE;
@@ -42,6 +42,14 @@ async function openLink(url, from = browser) {
   const page = await openPage(url, from);
   await page.waitFor(() => document.body.dataset.link !== undefined);
   return page;
+}
+// A listing put in through the file input: a long one typed or pasted takes WebKitGTK minutes.
+async function putListing(page, text) {
+  const file = join(scratch, 'listing.vyr');
+  writeFileSync(file, text.replace(/\n/g, '\r\n'));
+  await page.evaluate(() => (document.getElementById('Edit1').value = ''));
+  await page.setInputFiles('#OpenDialog1', file);
+  await page.waitFor(() => document.getElementById('Edit1').value === 'listing.vyr');
 }
 const listOf = (page) => page.evaluate(() => document.getElementById('Memo1').value);
 const textOf = (page, id) => page.evaluate((id) => document.getElementById(id).textContent, id);
@@ -156,7 +164,13 @@ async function readCode(page) {
     for (let i = 0; i < rgba.length; i += 0x8000) binary += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
     return { width: canvas.width, height: canvas.height, base64: btoa(binary) };
   });
-  return jsQR(new Uint8ClampedArray(Buffer.from(base64, 'base64')), width, height)?.data ?? null;
+  const code = jsQR(new Uint8ClampedArray(Buffer.from(base64, 'base64')), width, height);
+  return code && { link: code.data, modules: code.version * 4 + 17 + 8, width };
+}
+
+async function axeViolations(page) {
+  await page.evaluate((source) => (0, eval)(source), axeSource());
+  return page.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id} at ${v.nodes.map((n) => n.target.join(' '))}`));
 }
 
 // A listing of words from a fixed seed, which compression cannot make much shorter.
@@ -171,23 +185,33 @@ function wordsListing(lines) {
   return out.join('\n') + '\n';
 }
 
-test('the QR code reads back as the link, up to 2 900 bytes; a longer link is said to be too long for one', async () => {
+test('the QR code reads back as the link, up to 2 900 bytes; a longer link is said to be too long for one, a listing too large for a link so', async () => {
   const page = await openPage();
   for (const listing of ['CIRCLE 320 240 100 2\nEND\n', wordsListing(28)]) {
-    await page.fill('#Memo1', listing);
+    await putListing(page, listing);
     const link = await shareLink(page);
     assert.ok(Buffer.byteLength(link) <= 2900, `${Buffer.byteLength(link)} bytes`);
     assert.equal(await page.evaluate(() => document.getElementById('shareCode').hidden), false);
-    assert.equal(await readCode(page), link, `a link of ${Buffer.byteLength(link)} bytes`);
-    assert.ok(await page.evaluate(() => document.getElementById('shareCode').getBoundingClientRect().width >= 300),
-      'large enough for a projector');
+    const code = await readCode(page);
+    assert.equal(code?.link, link, `a link of ${Buffer.byteLength(link)} bytes`);
+    // Crisp: each module whole device pixels, with its quiet zone, the canvas shown at its own pixels.
+    assert.equal(code.width % code.modules, 0, `${code.width} px for ${code.modules} modules`);
+    const shown = await page.evaluate(() => document.getElementById('shareCode').getBoundingClientRect().width * devicePixelRatio);
+    assert.ok(Math.abs(shown - code.width) < 0.5 && shown >= 300, `shown ${shown} px wide, large enough for a projector`);
+    assert.deepEqual(await axeViolations(page), [], 'axe, with the dialog open');
     await page.click('#shareClose');
     assert.equal(await page.evaluate(() => document.getElementById('ShareDialog').open), false);
   }
-  await page.fill('#Memo1', wordsListing(60));
+  await putListing(page, wordsListing(60));
   const long = await shareLink(page);
   assert.ok(Buffer.byteLength(long) > 2900);
   assert.equal(await page.evaluate(() => document.getElementById('shareCode').hidden), true);
   assert.match(await textOf(page, 'shareCodeNote'), /長すぎるので、QRコードにできません/);
+  await page.click('#shareClose');
+  // More than a link may hold compressed: no link is made that the page would refuse to open.
+  await putListing(page, wordsListing(2000));
+  assert.equal(await shareLink(page), '');
+  assert.match(await textOf(page, 'shareStatus'), /大きすぎてリンクにできません/);
+  assert.equal(await page.evaluate(() => document.getElementById('shareLink').hidden), true);
   await page.close();
 });
