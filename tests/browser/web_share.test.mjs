@@ -119,6 +119,16 @@ test('a link opens in its tab one undo step from the earlier listing; new tabs k
   assert.equal(await listOf(shared), 'REM shared\nCIRCLE 320 240 100 2\n', 'redo brings the link\'s listing again');
   await shared.fill('#Memo1', 'REM shared, then edited\n');
   assert.equal(await lastListing(), 'REM shared, then edited\n', 'the next edit is the last listing');
+  // A link pasted into the address bar of a tab that shows the page changes only its fragment.
+  await shared.evaluate((fragment) => {
+    delete document.body.dataset.link;
+    location.hash = fragment;
+  }, fragmentOf(Buffer.from('REM pasted\r\n')));
+  await shared.waitFor(() => document.body.dataset.link === 'opened');
+  assert.equal(await listOf(shared), 'REM pasted\n');
+  await shared.click('#Memo1');
+  await shared.press('Control+z');
+  assert.equal(await listOf(shared), 'REM shared, then edited\n', 'one undo step again');
   await own.close();
 });
 
