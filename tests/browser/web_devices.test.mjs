@@ -389,11 +389,11 @@ test('the page has a heading, named regions, a picture with a text alternative a
   const rings = [];
   await page.click('#menu .group');
   await page.press('Tab');
-  for (let i = 0; i < 6; ++i) {
+  for (let i = 0; i < 7; ++i) {
     rings.push(await page.evaluate(() => [document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]));
     await page.press('Tab');
   }
-  assert.deepEqual(rings, ['N1', 'Save1', 'N4', 'BMP', 'PNG', 'N6'].map((id) => [id, 'solid']));
+  assert.deepEqual(rings, ['N1', 'Save1', 'Share1', 'N4', 'BMP', 'PNG', 'N6'].map((id) => [id, 'solid']));
   const help = readFileSync(join(pageDir, 'help.html'), 'utf8');
   assert.match(help, /<main>[\s\S]*<h2 id="start">[\s\S]*<\/main>/, 'the help\'s text is its main landmark');
   assert.match(help, /リストの下に絵が出ます/, 'the help says where the picture goes on a narrow screen');

@@ -356,7 +356,7 @@ test('the listing outlives a reload of its tab and is the start of a new tab', a
 test('the page has the commands, a line number, a pixelated picture and a narrow layout', async () => {
   const page = await openPage();
   const captions = await page.evaluate(() => [...document.querySelectorAll('#menu button, #menu a')].map((item) => item.textContent));
-  assert.deepEqual(captions, ['開　　く', '名前を付け保存', '描画実行', 'BMP保存', 'PNG保存', '画像消去', 'ゆっくり実行', '停止', 'ヘルプ']);
+  assert.deepEqual(captions, ['開　　く', '名前を付け保存', 'リンクをコピー', '描画実行', 'BMP保存', 'PNG保存', '画像消去', 'ゆっくり実行', '停止', 'ヘルプ']);
   assert.equal(await attribute(page, ['html', 'lang']), 'ja');
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('Image1');
