@@ -3,7 +3,8 @@
 # Builds the browser page (the web preset, WebAssembly through Debian's emscripten) and runs
 # its tests: the interpreter's tests under Node.js and the page in chromium, firefox-esr and
 # WebKitGTK, both against the native build, which comes first since the page's tables come
-# from its vyr-tables and the pictures are compared with its vyr-render. With --bench, the
+# from it (its codec's tables and what its vyr-tables writes) and the pictures are compared
+# with its vyr-render. With --bench, the
 # page's speed and size in each engine against the native renderer's afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -13,8 +13,10 @@ set(vyr_lang_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/codec_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
 )
-# The web build has no threads, and no face found on the machine to remember.
+# The web build has no threads, no face found on the machine to remember, and no converter to
+# hold the codec's tables against.
 set(vyr_lang_native_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/font_memory_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/threads_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codec_platform_test.cpp
 )

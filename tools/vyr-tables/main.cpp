@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
-// vyr-tables: writes the code page 932 tables and the glyph table of the browser build.
+// vyr-tables: writes the glyph table of the browser build.
 //
 //   vyr-tables FOLDER
 //
-// Both are taken from this build's own codec and renderer by calling them over every code,
-// so that the browser converts and draws exactly as they do:
-//   FOLDER/cp932_table.inc  what DecodeCp932Char gives for every code, with the form mark
-//                           of each second code, and what Utf8ToCp932 gives for every
-//                           code point alone and followed by each form mark;
+// It is taken from this build's own codec and renderer by calling them over every code, so
+// that the browser draws exactly as they do:
 //   FOLDER/glyph_table.inc  the strokes that TEXT draws for every character the codec
 //                           decodes, raw bytes included, as monochrome bitmaps with their
 //                           offsets and advances, and the character cell.
+// The browser's code page 932 tables are the native build's own (make_cp932_table).
 
 #include <algorithm>
 #include <cstdint>
@@ -25,25 +23,10 @@
 
 #include "glyph_source.h"
 #include "lang.h"
-#include "utf8.h"
 
 namespace {
 
 using vyr::DecodeCp932Char;
-using vyr::Utf8ToCp932;
-
-std::string Utf8Of(char32_t c) {
-  std::string s;
-  vyr::utf8::AppendUtf8(s, c);
-  return s;
-}
-
-// The bytes as a number: one byte as it stands, two as lead * 256 + trail.
-unsigned BytesKey(const std::string& bytes) {
-  unsigned key = 0;
-  for (const char ch : bytes) key = (key << 8) | static_cast<unsigned char>(ch);
-  return key;
-}
 
 struct TCode {
   std::string bytes;
@@ -73,49 +56,6 @@ std::vector<TCode> Codes() {
     }
   }
   return codes;
-}
-
-void WriteCodec(std::ostream& out, const std::vector<TCode>& codes) {
-  out << "// Made by vyr-tables from the native codec. Do not edit.\n";
-  out << "// Each byte alone, decoded.\nconstexpr char32_t kDecodeSingle[256] = {";
-  for (int b = 0; b < 256; ++b)
-    out << (b % 12 == 0 ? "\n" : " ") << "0x" << std::hex << static_cast<unsigned>(codes[b].decoded) << ",";
-  out << std::dec << "\n};\n";
-
-  // Double codes: lead * 256 + trail, the code point and the form (the mark's index from 1,
-  // 0 for a preferred code), in the order of the codes.
-  out << "struct TDoubleCode {\n  std::uint16_t bytes;\n  char16_t decoded;\n  std::uint8_t form;\n};\n";
-  out << "constexpr TDoubleCode kDecodeDouble[] = {";
-  int n = 0;
-  for (const TCode& code : codes) {
-    if (code.bytes.size() != 2) continue;
-    if (code.decoded > 0xFFFF) throw vyr::TVyrError("a double code decodes outside the basic plane");
-    const unsigned form = code.mark == 0 ? 0 : static_cast<unsigned>(code.mark - vyr::kMarkNecRow13) + 1;
-    out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << BytesKey(code.bytes) << ", 0x"
-        << static_cast<unsigned>(code.decoded) << std::dec << ", " << form << "},";
-  }
-  out << "\n};\n";
-
-  // Every character beyond ASCII and the raw bytes that does not become "?", in each form
-  // whose code differs from the preferred one, in the order of code point and form.
-  out << "struct TEncoding {\n  char32_t c;\n  std::uint8_t form;\n  std::uint16_t bytes;\n};\n";
-  out << "// Every code point and form that does not encode as \"?\", in order; bytes as 0xXX or 0xLLTT.\n";
-  out << "constexpr TEncoding kEncode[] = {";
-  n = 0;
-  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || (c >= vyr::kRawByteBase && c <= vyr::kRawByteBase + 0xFF) || vyr::IsFormMark(c))
-      continue;
-    const std::string preferred = Utf8ToCp932(Utf8Of(c));
-    if (preferred == "?") continue;
-    for (unsigned form = 0; form <= 3; ++form) {
-      const std::string bytes = form == 0 ? preferred : Utf8ToCp932(Utf8Of(c) + Utf8Of(vyr::kMarkNecRow13 + form - 1));
-      if (form != 0 && bytes == preferred) continue;
-      if (bytes.empty() || bytes.size() > 2) throw vyr::TVyrError("a character encodes to neither one nor two bytes");
-      out << (n++ % 6 == 0 ? "\n" : " ") << "{0x" << std::hex << static_cast<unsigned>(c) << ", " << form << ", 0x"
-          << BytesKey(bytes) << std::dec << "},";
-    }
-  }
-  out << "\n};\n";
 }
 
 struct TBitmap {
@@ -214,11 +154,8 @@ int main(int argc, char** argv) {
   try {
     const std::string folder = argv[1];
     const std::vector<TCode> codes = Codes();
-    std::ostringstream codec;
-    WriteCodec(codec, codes);
     std::ostringstream glyphs;
     WriteGlyphs(glyphs, codes);
-    WriteFile(folder + "/cp932_table.inc", codec.str());
     WriteFile(folder + "/glyph_table.inc", glyphs.str());
   } catch (const std::exception& e) {
     std::cerr << "vyr-tables: " << e.what() << '\n';

@@ -47,8 +47,8 @@ inline std::size_t CharLengthAt(std::string_view text, std::size_t pos) {
 std::string_view CutWhole(std::string_view text, std::size_t maxBytes = 255);
 
 // The code of a character in a form (0 the preferred, else its mark's index from 1), as
-// 0xXX or 0xLLTT, or -1 when the code page has none. Each build's codec answers it from its
-// own tables; the conversion from UTF-8 built on it is shared.
+// 0xXX or 0xLLTT, or -1 when the code page has none, from the codec's tables; the conversion
+// from UTF-8 is built on it.
 int EncodeCp932Code(char32_t c, int form);
 
 // Decodes code page 932 bytes to UTF-8 as the platform shows them, with no marks: for
