@@ -551,3 +551,15 @@ async function sizeViewport(page, driver, { width, height }) {
     throw error;
   }
 }
+
+// The canvas's pixels, red, green, blue, rows from the top.
+export async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('Image1');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < rgba.length; i += 4) binary += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+    return btoa(binary);
+  });
+  return Buffer.from(base64, 'base64');
+}

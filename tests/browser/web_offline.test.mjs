@@ -14,7 +14,7 @@ import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync, mkdirSyn
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
-import { launch } from './driver.mjs';
+import { launch, canvasPixels } from './driver.mjs';
 import { servePage, schoolHost } from './page_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -118,14 +118,7 @@ function rendered() {
 async function runDraws(page) {
   await page.fill('#Memo1', kProgram);
   await page.click('#N4');
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById('Image1');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let binary = '';
-    for (let i = 0; i < rgba.length; i += 4) binary += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return btoa(binary);
-  });
-  assert.ok(Buffer.from(base64, 'base64').equals(rendered()), 'the run draws the pixels vyr-render draws');
+  assert.ok((await canvasPixels(page)).equals(rendered()), 'the run draws the pixels vyr-render draws');
 }
 
 // The caches this page's worker keeps, with the paths each holds.

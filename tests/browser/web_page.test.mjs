@@ -12,7 +12,7 @@ import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'n
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
-import { launch, axeSource } from './driver.mjs';
+import { launch, axeSource, canvasPixels } from './driver.mjs';
 import { servePage } from './page_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -84,18 +84,6 @@ function pixelsOfBmp(file) {
     }
   }
   return out;
-}
-
-// The canvas's pixels, red, green, blue, rows from the top.
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById('Image1');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let binary = '';
-    for (let i = 0; i < rgba.length; i += 4) binary += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return btoa(binary);
-  });
-  return Buffer.from(base64, 'base64');
 }
 
 // The first pixel where two pictures differ, for the failure message.

@@ -11,7 +11,7 @@ import { mkdtempSync, readFileSync, writeFileSync, readdirSync, rmSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, axeSource } from './driver.mjs';
+import { launch, axeSource, canvasPixels } from './driver.mjs';
 
 const pageDir = process.env.VYR_WEB_PAGE;
 const pageUrl = pageDir && pathToFileURL(join(pageDir, 'index.html')).href;
@@ -212,18 +212,6 @@ for (let i = 1; i <= 119; ++i) {
   longLines.push(i % 3 === 0 ? `REM ${i}行目 印刷のためのコメント` : `LINE ${i * 5} 0 ${640 - i * 5} 480 ${i % 8}`);
 }
 longLines.push('BOX 1 2', 'END');
-
-// The picture's pixels, red, green and blue, rows from the top.
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById('Image1');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let binary = '';
-    for (let i = 0; i < rgba.length; i += 4) binary += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return btoa(binary);
-  });
-  return Buffer.from(base64, 'base64');
-}
 
 function poppler(tool, args) {
   const run = spawnSync(tool, args, { encoding: 'utf8' });
