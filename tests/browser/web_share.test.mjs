@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// リンクをコピー on the browser page, opened from the disk, in the engine VYR_ENGINE names: a
+// リンクをコピー on the browser page, opened from the disk (and once from a server over plain
+// HTTP, where the link is only shown to copy), in the engine VYR_ENGINE names: a
 // link keeps every byte of a file with second codes; opening one is one undo step in its tab
 // and leaves the listing of new tabs until the next edit; a broken, oversized or overlong
 // fragment loads nothing; and the QR code shown reads back as the link.
@@ -12,6 +13,7 @@ import { join, dirname } from 'node:path';
 import { pathToFileURL, fileURLToPath } from 'node:url';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 import { launch, axeSource } from './driver.mjs';
+import { servePage } from './page_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = process.env.VYR_WEB_PAGE;
@@ -99,6 +101,39 @@ test('a link keeps every byte of an opened file, second codes included', async (
   assert.equal(await listOf(opened), 'REM edited after the link\n');
   await opened.close();
   await maker.close();
+});
+
+test('over plain HTTP, where no clipboard is offered, the link is shown selected to copy and opens from the server', async () => {
+  const server = await servePage(pageDir);
+  try {
+    const maker = await openPage(server.base);
+    assert.equal(await maker.evaluate(() => window.isSecureContext), false, 'a school\'s server over plain HTTP is no secure context');
+    await maker.fill('#Memo1', 'REM 見本\nCIRCLE 320 240 100 2\nEND\n');
+    const link = await shareLink(maker);
+    assert.ok(link.startsWith(server.base + '#listing='), link);
+    const shown = await maker.evaluate(() => {
+      const field = document.getElementById('shareLink');
+      return {
+        focused: document.activeElement === field,
+        selected: field.selectionStart === 0 && field.selectionEnd === field.value.length,
+        status: document.getElementById('shareStatus').textContent,
+        note: document.getElementById('shareNote').textContent,
+      };
+    });
+    assert.deepEqual(shown, {
+      focused: true,
+      selected: true,
+      status: 'リンクを選んであります。コピー（Ctrl+C、⌘+C）して貼り付けてください。',
+      note: '',
+    });
+    const opened = await openLink(link);
+    assert.equal(await opened.evaluate(() => document.body.dataset.link), 'opened');
+    assert.equal(await listOf(opened), 'REM 見本\nCIRCLE 320 240 100 2\nEND\n');
+    await opened.close();
+    await maker.close();
+  } finally {
+    server.close();
+  }
 });
 
 test('a link opens in its tab one undo step from the earlier listing; new tabs keep theirs until an edit', async () => {
