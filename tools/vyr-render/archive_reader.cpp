@@ -3,16 +3,15 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 #include <locale.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 #include "codec.h"
 #include "files.h"
+#include "loaded_library.h"
 #include "types.h"
 #include "utf8.h"
 
@@ -52,41 +51,31 @@ struct TLibArchive {
 };
 
 const TLibArchive& LibArchive() {
-  static TLibArchive lib;
-  static std::string failure;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* handle = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      failure = "cannot read archives: libarchive.so.13 is missing (Debian's libarchive13 package)";
-      return;
-    }
-    bool all = true;
-    auto take = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-      all = all && function != nullptr;
-    };
-    take(lib.readNew, "archive_read_new");
-    take(lib.supportZip, "archive_read_support_format_zip");
-    take(lib.supportTar, "archive_read_support_format_tar");
-    take(lib.supportGzip, "archive_read_support_filter_gzip");
-    take(lib.openFilename, "archive_read_open_filename");
-    take(lib.openMemory, "archive_read_open_memory");
-    take(lib.nextHeader, "archive_read_next_header");
-    take(lib.readData, "archive_read_data");
-    take(lib.skipData, "archive_read_data_skip");
-    take(lib.readFree, "archive_read_free");
-    take(lib.errorString, "archive_error_string");
-    take(lib.pathname, "archive_entry_pathname");
-    take(lib.pathnameUtf8, "archive_entry_pathname_utf8");
-    take(lib.filetype, "archive_entry_filetype");
-    take(lib.hardlink, "archive_entry_hardlink");
-    take(lib.size, "archive_entry_size");
-    take(lib.sizeIsSet, "archive_entry_size_is_set");
-    if (!all) failure = "cannot read archives: libarchive.so.13 lacks a function it should have";
-  });
-  if (!failure.empty()) throw TVyrError(failure);
-  return lib;
+  return LoadedLibraryTelling<TLibArchive>(
+      "libarchive.so.13",
+      [](bool missing) -> std::string {
+        return missing ? "cannot read archives: libarchive.so.13 is missing (Debian's libarchive13 package)"
+                       : "cannot read archives: libarchive.so.13 lacks a function it should have";
+      },
+      [](TLibArchive& lib, void* h, bool& all) {
+        TakeFunction(h, "archive_read_new", lib.readNew, all);
+        TakeFunction(h, "archive_read_support_format_zip", lib.supportZip, all);
+        TakeFunction(h, "archive_read_support_format_tar", lib.supportTar, all);
+        TakeFunction(h, "archive_read_support_filter_gzip", lib.supportGzip, all);
+        TakeFunction(h, "archive_read_open_filename", lib.openFilename, all);
+        TakeFunction(h, "archive_read_open_memory", lib.openMemory, all);
+        TakeFunction(h, "archive_read_next_header", lib.nextHeader, all);
+        TakeFunction(h, "archive_read_data", lib.readData, all);
+        TakeFunction(h, "archive_read_data_skip", lib.skipData, all);
+        TakeFunction(h, "archive_read_free", lib.readFree, all);
+        TakeFunction(h, "archive_error_string", lib.errorString, all);
+        TakeFunction(h, "archive_entry_pathname", lib.pathname, all);
+        TakeFunction(h, "archive_entry_pathname_utf8", lib.pathnameUtf8, all);
+        TakeFunction(h, "archive_entry_filetype", lib.filetype, all);
+        TakeFunction(h, "archive_entry_hardlink", lib.hardlink, all);
+        TakeFunction(h, "archive_entry_size", lib.size, all);
+        TakeFunction(h, "archive_entry_size_is_set", lib.sizeIsSet, all);
+      });
 }
 
 bool EndsWithNoCase(std::string_view name, std::string_view end) {

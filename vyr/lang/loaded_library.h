@@ -21,27 +21,41 @@ void TakeFunction(void* handle, const char* name, TFunction& function, bool& all
 }
 
 // The functions of a library, taken by `take` when the library is first needed and kept for
-// the program's life. A failure throws TVyrError, its message beginning with `purpose`, and
-// is kept, as loading again would fail the same way.
-template <class TFunctions>
-const TFunctions& LoadedLibrary(const char* soname, const char* purpose, const char* package,
-                                void (*take)(TFunctions&, void*, bool&)) {
+// the program's life. A failure throws TVyrError with the message `tell` gives, tell(true)
+// for a library that is missing and tell(false) for one that lacks a function; it is kept, as
+// loading again would fail the same way. The messages are made only on a failure.
+template <class TFunctions, class TTell>
+const TFunctions& LoadedLibraryTelling(const char* soname, TTell tell, void (*take)(TFunctions&, void*, bool&)) {
   static TFunctions functions;
   static std::string failure;
   static std::once_flag once;
   std::call_once(once, [&] {
     void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-      failure = std::string(purpose) + "ライブラリー " + soname + " がありません。パッケージ " + package +
-                " を入れてください";
+      failure = tell(true);
       return;
     }
     bool all = true;
     take(functions, handle, all);
-    if (!all) failure = std::string(purpose) + "ライブラリー " + soname + " に必要な関数がありません";
+    if (!all) failure = tell(false);
   });
   if (!failure.empty()) throw TVyrError(failure);
   return functions;
+}
+
+// The same, with the message the error window shows, beginning with `purpose` and naming the
+// package that holds the library.
+template <class TFunctions>
+const TFunctions& LoadedLibrary(const char* soname, const char* purpose, const char* package,
+                                void (*take)(TFunctions&, void*, bool&)) {
+  return LoadedLibraryTelling<TFunctions>(
+      soname,
+      [=](bool missing) {
+        return missing ? std::string(purpose) + "ライブラリー " + soname + " がありません。パッケージ " + package +
+                             " を入れてください"
+                       : std::string(purpose) + "ライブラリー " + soname + " に必要な関数がありません";
+      },
+      take);
 }
 
 }  // namespace vyr
