@@ -78,8 +78,8 @@ write, run, save and reopen VYR drawing programs and save their pictures with
 nothing but a browser, drawing the same pixels as vyr-render. The page needs
 no network and no server program: a school's web server hands it out as a
 static file, or it is opened straight from the disk.
-The package holds the page, its help page and, for use offline where a school's
-server gives the page over HTTPS, its web app manifest, icons and service worker
-in /usr/share/vyr-web.")
+The package holds the page and its help page in /usr/share/vyr-web, with the
+web app manifest, icons and service worker that keep the page for use offline
+where a school's server gives it over HTTPS.")
 
 include(CPack)
